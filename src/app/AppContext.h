@@ -19,6 +19,7 @@ class HiddenSSIDController;
 
 namespace platform {
 class AlertPanel;
+class ConnectionEvents;
 class UserDefaults;
 }  // namespace platform
 
@@ -26,6 +27,9 @@ struct AppContext {
   ZX7100Access& Adapter;             // shared: it keeps no state between requests
   platform::AlertPanel& Alerts;      // every user-facing failure goes through it
   platform::UserDefaults& Defaults;  // the application's user-defaults domain
+  // Plain-words progress and join outcomes for the status bar, tray and notifications;
+  // null where nobody listens (some tests).
+  platform::ConnectionEvents* Events = nullptr;
 };
 
 struct Outlets {

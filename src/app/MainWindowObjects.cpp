@@ -10,6 +10,8 @@
 #include "monitor/LinkStatusPageController.h"
 #include "monitor/StatisticsPageController.h"
 #include "platform/UserDefaults.h"
+#include "platform/qt/ConnectionEvents.h"
+#include "platform/qt/ConnectionEvents.h"
 #include "platform/qt/QtAlertPanel.h"
 #include "profiles/ProfileEditorController.h"
 #include "profiles/ProfilePageController.h"
@@ -49,7 +51,8 @@ MainWindowObjects::MainWindowObjects(const Options& options)
           options.defaultsPath.empty() ? platform::UserDefaults::StandardDomainPath()
                                        : options.defaultsPath)),
       adapter_(std::make_unique<ZX7100Access>(alerts_)),
-      context_{*adapter_, alerts_, *defaults_} {
+      events_(std::make_unique<platform::ConnectionEvents>()),
+      context_{*adapter_, alerts_, *defaults_, events_.get()} {
   CreateControllers();
   InsertPages();
   ConnectOutlets();

@@ -16,8 +16,9 @@ namespace Ui {
 class MainWindow;
 }
 namespace platform {
+class ConnectionEvents;
 class QtAlertPanel;
-}
+}  // namespace platform
 
 class MainWindowObjects {
  public:
@@ -37,6 +38,7 @@ class MainWindowObjects {
   QMainWindow* window() const { return window_.get(); }
   const Outlets& outlets() const { return outlets_; }
   AppContext& context() { return context_; }
+  platform::ConnectionEvents& events() { return *events_; }
 
   void Show();
 
@@ -52,6 +54,7 @@ class MainWindowObjects {
   platform::AlertPanel& alerts_;
   std::unique_ptr<platform::UserDefaults> defaults_;
   std::unique_ptr<ZX7100Access> adapter_;
+  std::unique_ptr<platform::ConnectionEvents> events_;
   AppContext context_;
   TaskQueue taskQueue_;
   Outlets outlets_;
