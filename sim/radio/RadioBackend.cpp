@@ -135,9 +135,13 @@ void RadioBackend::ServiceEvents() {
   uint64_t expirations = 0;
   while (::read(retryTimerFd_, &expirations, sizeof(expirations)) > 0) {
   }
+  const bool wasOpen = wpa_.IsOpen();
   bool lost = false;
   for (const std::string& event : wpa_.ReadEvents(&lost)) HandleEvent(event);
   if (lost) LoseSupplicant();
+  // A wpa_supplicant that just said goodbye is not called again at once: the retry timer
+  // looks for its successor.
+  if (wasOpen && !wpa_.IsOpen()) return;
   FollowInterface();
 }
 
@@ -182,7 +186,9 @@ void RadioBackend::ConnectSupplicant() {
 }
 
 void RadioBackend::LoseSupplicant() {
-  if (wpa_.IsOpen()) std::fprintf(stderr, "trelvaned: %s is gone\n", options_.iface.c_str());
+  if (wpa_.IsOpen()) {
+    std::fprintf(stderr, "trelvaned: %s or its wpa_supplicant is gone\n", options_.iface.c_str());
+  }
   wpa_.Close();
   ownNetworkId_.reset();
   link_.reset();
