@@ -189,7 +189,7 @@ void RadioBackend::LoseSupplicant() {
   if (wpa_.IsOpen()) {
     std::fprintf(stderr, "trelvaned: %s or its wpa_supplicant is gone\n", options_.iface.c_str());
   }
-  wpa_.Close();
+  wpa_.Abandon();
   ownNetworkId_.reset();
   link_.reset();
   signal_.reset();
