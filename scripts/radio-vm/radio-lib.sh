@@ -22,13 +22,17 @@ hostapd_config() {
     [ "$kind" = wep-open ] && echo auth_algs=1 || echo auth_algs=2
     ;;
   wpa-tkip) printf '%s\n' wpa=1 wpa_key_mgmt=WPA-PSK wpa_pairwise=TKIP "wpa_passphrase=$key" ;;
-  wpa-ccmp) printf '%s\n' wpa=1 wpa_key_mgmt=WPA-PSK wpa_pairwise=CCMP "wpa_passphrase=$key" ;;
+  wpa-ccmp | wpa-hidden)
+    printf '%s\n' wpa=1 wpa_key_mgmt=WPA-PSK wpa_pairwise=CCMP "wpa_passphrase=$key"
+    [ "$kind" = wpa-ccmp ] || echo ignore_broadcast_ssid=1
+    ;;
   wpa2 | wpa2-hidden)
     printf '%s\n' wpa=2 wpa_key_mgmt=WPA-PSK rsn_pairwise=CCMP "wpa_passphrase=$key"
     [ "$kind" = wpa2 ] || echo ignore_broadcast_ssid=1
     ;;
   eap)
-    printf '%s\n' ieee8021x=1 wpa=2 wpa_key_mgmt=WPA-EAP rsn_pairwise=CCMP eap_server=1 \
+    # WPA and WPA2 elements both, so that a reader of either sees 802.1X.
+    printf '%s\n' ieee8021x=1 wpa=3 wpa_key_mgmt=WPA-EAP wpa_pairwise=CCMP rsn_pairwise=CCMP eap_server=1 \
       "eap_user_file=$radio_tmp/eap_users"
     printf '"zvuser" GPSK "%s"\n' "$key" >"$radio_tmp/eap_users"
     ;;
@@ -109,7 +113,7 @@ wpa_cli_network() {
     wpa set_network "$id" wep_tx_keyidx 0
     [ "$kind" = wep-open ] && wpa set_network "$id" auth_alg OPEN || wpa set_network "$id" auth_alg SHARED
     ;;
-  wpa-tkip | wpa-ccmp | wpa2 | wpa2-hidden)
+  wpa-tkip | wpa-ccmp | wpa-hidden | wpa2 | wpa2-hidden)
     local cipher=CCMP proto=WPA
     [ "$kind" = wpa-tkip ] && cipher=TKIP
     [[ $kind == wpa2* ]] && proto=RSN
@@ -118,7 +122,7 @@ wpa_cli_network() {
     wpa set_network "$id" pairwise "$cipher"
     wpa set_network "$id" group "$cipher"
     wpa set_network "$id" psk "\"$key\""
-    [ "$kind" = wpa2-hidden ] && wpa set_network "$id" scan_ssid 1
+    [[ $kind == *hidden ]] && wpa set_network "$id" scan_ssid 1
     ;;
   eap)
     wpa set_network "$id" key_mgmt WPA-EAP

@@ -13,7 +13,7 @@ src_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 vm_dir=$build_dir/radio-vm
 out_dir=$vm_dir/out
-radios=12
+radios=13
 boot_timeout=${ZV_RADIO_VM_TIMEOUT:-1200}
 
 skip() {
