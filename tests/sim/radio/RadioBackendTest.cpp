@@ -244,6 +244,11 @@ TEST_F(RadioBackendTest, SettingsTheKernelRefusesAnswerAFailureAndKeepTheOldValu
   EXPECT_EQ(Set(ZX_OID_802_11_PREAMBLE, U32(2)).status, wire::kStatusSuccess);
   EXPECT_EQ(U32At(Query(ZX_OID_802_11_PREAMBLE, 4)), 2u);
   EXPECT_EQ(Query(ZX_OID_VERSION_INFO, 4).status, wire::kStatusUnsupported);
+  // Counters without a station read as zeros in whole records.
+  const OidReply statistics = Query(OID_802_11_STATISTICS, 100);
+  EXPECT_EQ(statistics.status, wire::kStatusSuccess);
+  EXPECT_EQ(U32At(statistics), 100u);
+  EXPECT_EQ(Query(ZX_OID_802_11_QUERY_LINK_STATUS, 16).out, std::vector<uint8_t>(16, 0));
   EXPECT_THROW(backend_->ReplaceScenario(sim::Scenario{}), sim::ScenarioError);
 }
 
