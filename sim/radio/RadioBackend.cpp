@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 #include <sys/timerfd.h>
@@ -29,6 +30,12 @@ constexpr size_t kMaxBssEntries = 256;
 constexpr auto kSignalFreshness = std::chrono::milliseconds(500);
 // While the interface or wpa_supplicant is missing, it is looked for this often.
 constexpr long kRetryMilliseconds = 500;
+// A scan request is answered when the sweep is done, as the adapter's is, so that the list
+// read right after it is the new one; the wait stays below the utility's 3-second bound.
+constexpr auto kScanAnswerLimit = std::chrono::milliseconds(2500);
+// The service is published with the first sweep's list, as a freshly plugged adapter has
+// one; a sweep that takes longer than this publishes it without.
+constexpr auto kFirstSweepLimit = std::chrono::seconds(8);
 
 OidReply Failure(int32_t status) {
   return OidReply{status, {}};
@@ -186,7 +193,31 @@ void RadioBackend::ConnectSupplicant() {
   RefreshScanList();
   // A fresh wpa_supplicant knows no networks yet; like a freshly plugged adapter, the
   // service sweeps the band once so that the first list is there without a rescan.
-  if (bssList_.empty()) wpa_.Request("SCAN");
+  if (bssList_.empty()) Sweep(kFirstSweepLimit);
+}
+
+RadioBackend::SweepOutcome RadioBackend::Sweep(std::chrono::milliseconds limit) {
+  auto reply = wpa_.Request("SCAN");
+  // FAIL-BUSY: a scan is already running, and its results are what the caller wants.
+  if (!reply || !(reply->starts_with("OK") || reply->starts_with("FAIL-BUSY"))) {
+    return SweepOutcome::kRefused;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (wpa_.IsOpen()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd wait{wpa_.EventDescriptor(), POLLIN, 0};
+    if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0) continue;
+    bool lost = false;
+    bool done = false;
+    for (const std::string& event : wpa_.ReadEvents(&lost)) {
+      done |= HandleEvent(event).scanResults;
+    }
+    if (lost) LoseSupplicant();
+    if (done) return SweepOutcome::kDone;
+  }
+  return SweepOutcome::kTimedOut;
 }
 
 void RadioBackend::LoseSupplicant() {
@@ -202,7 +233,7 @@ void RadioBackend::LoseSupplicant() {
   if (ifindex_ != 0) ArmRetry(true);
 }
 
-void RadioBackend::HandleEvent(const std::string& event) {
+EventEffect RadioBackend::HandleEvent(const std::string& event) {
   const bool wasAssociated = tracker_.Associated();
   const EventEffect effect = tracker_.Feed(event);
   if (effect.connected) {
@@ -214,6 +245,7 @@ void RadioBackend::HandleEvent(const std::string& event) {
   }
   if (effect.scanResults) RefreshScanList();
   if (effect.terminating) LoseSupplicant();
+  return effect;
 }
 
 void RadioBackend::FetchLink() {
@@ -516,10 +548,10 @@ bool RadioBackend::RadioOn() const {
 }
 
 OidReply RadioBackend::Scan() {
-  auto reply = wpa_.Request("SCAN");
-  // FAIL-BUSY: a scan is already running, and its results are what the caller wants.
-  if (reply && (reply->starts_with("OK") || reply->starts_with("FAIL-BUSY"))) return Success();
-  return Failure(wire::kStatusGeneralError);
+  if (!RadioOn()) return Failure(wire::kStatusGeneralError);
+  // A sweep still running when the wait ends finishes later; its list then replaces this one.
+  if (Sweep(kScanAnswerLimit) == SweepOutcome::kRefused) return Failure(wire::kStatusGeneralError);
+  return Success();
 }
 
 void RadioBackend::ForgetOwnNetwork() {
