@@ -33,9 +33,9 @@ constexpr long kRetryMilliseconds = 500;
 // A scan request is answered when the sweep is done, as the adapter's is, so that the list
 // read right after it is the new one; the wait stays below the utility's 3-second bound.
 constexpr auto kScanAnswerLimit = std::chrono::milliseconds(2500);
-// The service is published with the first sweep's list, as a freshly plugged adapter has
-// one; a sweep that takes longer than this publishes it without.
-constexpr auto kFirstSweepLimit = std::chrono::seconds(8);
+// The service is published with the first sweeps' list, as a freshly plugged adapter has
+// one; sweeps that take longer than this in all publish it with what they found.
+constexpr auto kFirstSweepLimit = std::chrono::milliseconds(12000);
 
 OidReply Failure(int32_t status) {
   return OidReply{status, {}};
@@ -184,16 +184,28 @@ void RadioBackend::ConnectSupplicant() {
   }
   ArmRetry(false);
   std::fprintf(stderr, "trelvaned: serving %s through wpa_supplicant\n", options_.iface.c_str());
-  // The adapter came back after being gone: the utility applies its active profile again.
-  if (lostOnce_) RequestReapply(0);
+  if (lostOnce_) {
+    // The adapter came back after being gone. It comes back as a plugged-in adapter does,
+    // without a network of ours (a wpa_supplicant that lived on would rejoin by itself),
+    // and the utility applies its active profile again.
+    ForgetOwnNetwork();
+    RequestReapply(0);
+  }
   link_.reset();
   tracker_.Disconnected();
   auto state = wpa_.Request("STATUS");
   if (state && ParseKeyValueLines(*state)["wpa_state"] == "COMPLETED") FetchLink();
   RefreshScanList();
   // A fresh wpa_supplicant knows no networks yet; like a freshly plugged adapter, the
-  // service sweeps the band once so that the first list is there without a rescan.
-  if (bssList_.empty()) Sweep(kFirstSweepLimit);
+  // service sweeps the band before it is published, so that the first list is there
+  // without a rescan. A second sweep catches the networks the first one missed.
+  if (bssList_.empty()) {
+    const auto started = std::chrono::steady_clock::now();
+    if (Sweep(kFirstSweepLimit) == SweepOutcome::kDone) {
+      Sweep(kFirstSweepLimit - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - started));
+    }
+  }
 }
 
 RadioBackend::SweepOutcome RadioBackend::Sweep(std::chrono::milliseconds limit) {
@@ -225,7 +237,9 @@ void RadioBackend::LoseSupplicant() {
     std::fprintf(stderr, "trelvaned: %s or its wpa_supplicant is gone\n", options_.iface.c_str());
   }
   wpa_.Abandon();
-  ownNetworkId_.reset();
+  // Our own wpa_supplicant lives on when the interface goes: the network stays ours to
+  // remove. Any other may have restarted, and the number may then be someone else's.
+  if (!(options_.spawnSupplicant && supplicant_.Running())) ownNetworkId_.reset();
   link_.reset();
   signal_.reset();
   tracker_.Disconnected();
