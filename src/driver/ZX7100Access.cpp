@@ -225,16 +225,27 @@ void ZX7100Access::QueryBssidList() {
   size_t listEnd = sizeof(NDIS_802_11_BSSID_LIST_EX);
   uint32_t listCount = 0;
 
-  // The first block answers OID_802_11_BSSID_LIST, the next ones BSSID_LIST_NEXT until one
-  // comes back empty or fails. Every block passes through the same checks. A driver that
-  // never stops sending blocks is asked no more often than the list could take entries.
-  uint32_t oid = OID_802_11_BSSID_LIST;
-  for (size_t blocks = 0; blocks < kMaxScanBlocks; ++blocks) {
+  // Asks for one block and appends its entries; every block passes through the same checks.
+  enum class Block { kNothing, kTaken, kListFull };
+  auto fetchBlock = [&](uint32_t oid) {
     std::memset(block.get(), 0, kScanBlockSize);
     uint32_t returned = 0;
-    if (!OidQueryInformation(oid, block.get(), kScanBlockSize, &returned) || returned == 0) break;
-    if (!AppendBlockEntries(block.get(), returned, list.get(), listEnd, listCount)) break;
-    oid = ZX_OID_802_11_BSSID_LIST_NEXT;
+    if (!OidQueryInformation(oid, block.get(), kScanBlockSize, &returned) || returned == 0) {
+      return Block::kNothing;
+    }
+    return AppendBlockEntries(block.get(), returned, list.get(), listEnd, listCount)
+               ? Block::kTaken
+               : Block::kListFull;
+  };
+
+  // The first block answers OID_802_11_BSSID_LIST. The continuation blocks are asked for
+  // whatever that first answer was (a failed or empty first block does not mean that the
+  // driver has nothing more), until one comes back empty or fails. A driver that never
+  // stops sending blocks is asked no more often than the list could take entries.
+  if (fetchBlock(OID_802_11_BSSID_LIST) != Block::kListFull) {
+    for (size_t blocks = 1; blocks < kMaxScanBlocks; ++blocks) {
+      if (fetchBlock(ZX_OID_802_11_BSSID_LIST_NEXT) != Block::kTaken) break;
+    }
   }
   std::memcpy(list.get(), &listCount, sizeof(listCount));
   G_pBssidList = std::move(list);

@@ -268,6 +268,27 @@ TEST_F(DriverFailureTest, FetchEndsAtAFailureOrAUselessBlock) {
   }
 }
 
+TEST_F(DriverFailureTest, ContinuationIsAskedForAfterAFailedOrEmptyFirstBlock) {
+  struct Case {
+    const char* why;
+    Answer first;
+  };
+  const Case cases[] = {
+      {"first block fails", Answer{wire::kStatusGeneralError, {}}},
+      {"first block is empty", Answer{0, {}}},
+  };
+  for (const Case& c : cases) {
+    ResetGlobalState();
+    auto service =
+        Fake(Behaviour::kServe, ServeBlocks({c.first,
+                                             {0, MakeList(1, {MakeEntry(116, "one")})},
+                                             {0, MakeList(1, {MakeEntry(116, "two")})}}));
+    adapter.QueryBssidList();
+    EXPECT_EQ(SsidsOfList(), (std::vector<std::string>{"one", "two"})) << c.why;
+    EXPECT_EQ(ScanListView::OfGlobalList().DeclaredCount(), 2u) << c.why;
+  }
+}
+
 TEST_F(DriverFailureTest, AbsentAdapterStillGivesAnEmptyList) {
   adapter.QueryBssidList();
   ASSERT_NE(G_pBssidList, nullptr);
