@@ -121,6 +121,14 @@ int ListenUnix(const std::string& path, std::string* error) {
     }
     ::unlink(path.c_str());  // stale: nobody listens any more
   }
+  // The socket is bound under a name beside the final one and renamed into place once it
+  // listens: whoever finds the file can connect. Bound under the final name, it would
+  // refuse connections until listen(), and a client that came in between (a test or a
+  // benchmark that waits for the file) would take the service for gone.
+  const std::string bindPath = path + "~";
+  sockaddr_un bindAddress{};
+  if (!FillAddress(bindPath, bindAddress, error)) return -1;
+  ::unlink(bindPath.c_str());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     *error = Errno("socket");
@@ -128,11 +136,13 @@ int ListenUnix(const std::string& path, std::string* error) {
   }
   // The socket file is created with mode 0600 from the start.
   const mode_t previous = ::umask(0177);
-  const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&bindAddress), sizeof(bindAddress));
   ::umask(previous);
-  if (bound != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 128) != 0) {
+  if (bound != 0 || ::chmod(bindPath.c_str(), 0600) != 0 || ::listen(fd, 128) != 0 ||
+      ::rename(bindPath.c_str(), path.c_str()) != 0) {
     *error = Errno(("cannot listen on " + path).c_str());
     ::close(fd);
+    ::unlink(bindPath.c_str());
     return -1;
   }
   return fd;
@@ -370,7 +380,7 @@ void ServeRequestFrames(RequestStream& c, AdapterModel& model, Journal& journal)
       OidReply reply = model.Handle(header.selector, in, header.in_size, header.out_capacity);
       if (reply.out.size() > header.out_capacity) reply = OidReply{wire::kStatusBadSize, {}};
       journal.StructureCall(c.id, header.selector, in, header.in_size, header.out_capacity,
-                             reply.status, reply.out);
+                            reply.status, reply.out);
       Append(c.out, wire::StructureReply{reply.status, static_cast<uint32_t>(reply.out.size())});
       c.out.insert(c.out.end(), reply.out.begin(), reply.out.end());
       pos += sizeof(header) + header.in_size;

@@ -317,3 +317,20 @@ TEST(TrelvanedStart, MalformedScenarioStopsItWithTheFileAndTheFault) {
 }
 
 }  // namespace
+
+namespace {
+
+// The service's entry appears only once it accepts connections: a client that connects as
+// soon as it sees the file (as the test fixtures and the benchmark do) is never refused.
+TEST(TrelvanedStartUp, EntryAcceptsConnectionsAsSoonAsItAppears) {
+  for (int round = 0; round < 10; ++round) {
+    RunningService service;
+    ASSERT_TRUE(service.Start()) << "round " << round;
+    const int fd = service.Connect();
+    EXPECT_GE(fd, 0) << "round " << round;
+    if (fd >= 0) ::close(fd);
+    EXPECT_NE(::access((service.ServicePath() + "~").c_str(), F_OK), 0) << "left behind";
+  }
+}
+
+}  // namespace
