@@ -77,15 +77,15 @@ void ZvConfig7100Controller::OnTimer() {
     outlets_.SiteSurveyPage->StopSiteSurveyTimer();
     return;
   }
-  // A driver that opens but answers bent is not started again on every tick. Until the
-  // pages have been started again it does not count as present, so that its first sound
-  // answer starts them.
+  // A driver that opens but answers bent is not started again on every tick, only after
+  // growing pauses. Until the pages have been started again it does not count as present,
+  // so that its first sound answer starts them.
   if (!reinitialisationBackoff_.Due(ReinitialisationBackoff::Clock::now())) {
     G_bDeviceExist = 0;
     return;
   }
   ReinitialisePages();
-  reinitialisationBackoff_.Ran(ReinitialisationBackoff::Clock::now());
+  if (!reachable) reinitialisationBackoff_.Ran(ReinitialisationBackoff::Clock::now());
 }
 
 void ZvConfig7100Controller::HonourReapplyRequest() {
