@@ -2,8 +2,8 @@
 // How long the window stops responding while its driver misbehaves. Runs the main window's
 // objects (offscreen) against trelvaned with a hostile service in front of it, and a
 // heartbeat timer every 20 ms on the main thread; prints the longest gap between
-// heartbeats, how many gaps passed 1 s and 3.5 s, and how often the pages were started
-// again (each start-up reads the adapter's station configuration once).
+// heartbeats, how many gaps passed 1 s and 3.5 s, and how often the adapter's station
+// configuration was read (a fixed number of times per start-up of the pages).
 //
 //   window_stall_probe silent|late|bent SECONDS
 //     silent  every call's answer never comes
@@ -31,11 +31,15 @@ namespace {
 
 struct Gaps {
   qint64 longestMs = 0;
+  qint64 longestEndedAtMs = 0;
   int overOneSecond = 0;
   int overThreeAndAHalf = 0;
 
-  void Add(qint64 gapMs) {
-    longestMs = std::max(longestMs, gapMs);
+  void Add(qint64 gapMs, qint64 nowMs) {
+    if (gapMs > longestMs) {
+      longestMs = gapMs;
+      longestEndedAtMs = nowMs;
+    }
     if (gapMs > 1000) ++overOneSecond;
     if (gapMs > 3500) ++overThreeAndAHalf;
   }
@@ -79,27 +83,30 @@ int main(int argc, char** argv) {
   heartbeat.setTimerType(Qt::PreciseTimer);
   QObject::connect(&heartbeat, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
-    gaps.Add(now - lastBeat);
+    gaps.Add(now - lastBeat, now);
     lastBeat = now;
   });
 
   zvtest::RecordingAlertPanel alerts;
   MainWindowObjects::Options options;
   options.alerts = &alerts;
-  // The window's own start-up talks to the driver too: it counts as the first gap.
+  // The window's own start-up talks to the driver too; it is reported apart.
   MainWindowObjects objects(options);
   objects.Show();
-  gaps.Add(clock.elapsed());
-  lastBeat = clock.elapsed();
+  const qint64 startUpMs = clock.elapsed();
+  lastBeat = startUpMs;
   heartbeat.start(20);
   QTimer::singleShot(seconds * 1000, &application, &QApplication::quit);
   application.exec();
 
   const auto selectors = hostile.Selectors();
-  const auto startUps = std::count(selectors.begin(), selectors.end(), ZX_OID_802_11_STA_CONFIG);
+  const auto configReads = std::count(selectors.begin(), selectors.end(), ZX_OID_802_11_STA_CONFIG);
   std::printf(
-      "%-6s %4d s: longest gap %6.2f s, gaps > 1 s: %3d, gaps > 3.5 s: %3d, page start-ups: %ld\n",
-      mode.c_str(), seconds, static_cast<double>(gaps.longestMs) / 1000.0, gaps.overOneSecond,
-      gaps.overThreeAndAHalf, static_cast<long>(startUps));
+      "%-6s %4d s: window start-up %5.2f s; then longest gap %6.2f s (ended at %6.1f s), "
+      "gaps > 1 s: %3d, gaps > 3.5 s: %3d; station-configuration reads: %ld\n",
+      mode.c_str(), seconds, static_cast<double>(startUpMs) / 1000.0,
+      static_cast<double>(gaps.longestMs) / 1000.0,
+      static_cast<double>(gaps.longestEndedAtMs) / 1000.0, gaps.overOneSecond,
+      gaps.overThreeAndAHalf, static_cast<long>(configReads));
   return 0;
 }
