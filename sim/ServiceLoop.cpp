@@ -23,8 +23,9 @@ namespace sim {
 namespace {
 
 // A connection carries one request, sent as soon as it is made: one that has been silent
-// this long is dropped, so idle clients cannot hold the service's connections.
-constexpr auto kIdleLimit = std::chrono::seconds(2);
+// this long is dropped, so idle clients cannot hold the service's connections. It is well
+// above the utility's 3-second bound for a whole request.
+constexpr auto kIdleLimit = std::chrono::seconds(5);
 // At this many connections a new one replaces the connection that has been idle longest.
 constexpr size_t kMaxServiceConnections = 512;
 constexpr size_t kMaxControlConnections = 16;

@@ -7,7 +7,7 @@
 //
 //   window_stall_probe silent|late|bent SECONDS
 //     silent  every call's answer never comes
-//     late    every part of every answer comes 2.8 s late
+//     late    every answer (the open's and each call's) comes 2.8 s late
 //     bent    every answer is cut short
 #include <algorithm>
 #include <chrono>

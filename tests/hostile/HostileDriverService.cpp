@@ -163,7 +163,6 @@ bool HostileDriverService::BeLate() const {
 
 void HostileDriverService::Serve(int client) {
   const int stop = stopPipe_[0];
-  if (!BeLate()) return;
   wire::OpenRequest open{};
   if (!ReadExactly(client, &open, sizeof(open), stop)) return;
   Socket upstream(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));

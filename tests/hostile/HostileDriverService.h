@@ -4,8 +4,7 @@
 // and bends the answers as the test's plan says: truncated replies, out_size beyond the
 // capacity asked for, scan lists with lying NumberOfItems and Length fields, replies that
 // never come, and connections dropped in the middle of a reply. It can also be late: every
-// part of every conversation (taking the connection, the open's answer, each call's answer)
-// is held back for a set time.
+// answer (the open's and each call's) is held back for a set time after its request.
 #pragma once
 
 #include <atomic>
@@ -42,7 +41,7 @@ class HostileDriverService {
   HostileDriverService& operator=(const HostileDriverService&) = delete;
 
   void SetPlan(Plan plan);
-  // Holds back each part of every conversation by `late` (zero: on time).
+  // Holds back every answer by `late` (zero: on time).
   void SetLatePerPart(std::chrono::milliseconds late) { latePerPart_ = late; }
   // Selectors of the structure calls served so far, in order.
   std::vector<uint32_t> Selectors() const;

@@ -177,7 +177,7 @@ TEST_F(HostileDriverTest, WindowKeepsRunningAndShowsWhatItCan) {
 }
 
 TEST_F(HostileDriverTest, LateDriverFailsAtTheRequestsOneDeadlineAndTheTickStopsWaiting) {
-  // Every part 2.8 s late: each read alone would fit a 3-second bound, the whole request
+  // Every answer 2.8 s late: each read alone would fit a 3-second bound, the whole request
   // does not.
   Interpose(Always(Hostility::kPass));
   hostile->SetLatePerPart(std::chrono::milliseconds(2800));
@@ -191,7 +191,10 @@ TEST_F(HostileDriverTest, LateDriverFailsAtTheRequestsOneDeadlineAndTheTickStops
   EXPECT_TRUE(latch.Tripped());
   EXPECT_FALSE(
       adapter.OidQueryInformation(ZX_OID_802_11_QUERY_REAPPLY_REQUEST, &status, 4, &returned));
-  EXPECT_TRUE(hostile->Selectors().empty()) << "no call got through";
+  // Only the first request ever reached the service.
+  const auto selectors = hostile->Selectors();
+  EXPECT_LE(selectors.size(), 1u);
+  EXPECT_EQ(std::count(selectors.begin(), selectors.end(), ZX_OID_802_11_QUERY_REAPPLY_REQUEST), 0);
 }
 
 TEST_F(HostileDriverTest, BentDriverIsStartedAgainOnlyAfterGrowingPauses) {

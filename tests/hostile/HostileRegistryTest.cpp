@@ -3,11 +3,11 @@
 // single byte of a request, each is reported once, and the request fails as "no device".
 // The other user's listener is a child process that switches to uid/gid 65534 where the
 // test runs as root; the cases that need such a user are skipped elsewhere.
-#include <cstdio>
-#include <cstdlib>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <string>
@@ -172,8 +172,20 @@ TEST_F(HostileRegistryTest, NoByteReachesAServiceAnotherUserControls) {
       continue;
     }
     const std::string registry = environment.RegistryDir();
+    // A fresh registry for the next case.
+    auto clearRegistry = [&] {
+      std::filesystem::remove_all(registry);
+      std::filesystem::remove_all(runtime + "/elsewhere");
+    };
     const std::string socketPath = c.prepare(runtime, registry);
-    CountingListener listener(socketPath, c.listenerIsOtherUser && RunningAsRoot());
+    const bool asOtherUser = c.listenerIsOtherUser && RunningAsRoot();
+    CountingListener listener(socketPath, asOtherUser);
+    if (!listener.Listening() && asOtherUser) {
+      std::printf("[ SKIPPED  ] %s: cannot switch to uid %u here\n", c.what,
+                  static_cast<unsigned>(kOtherUser));
+      clearRegistry();
+      continue;
+    }
     ASSERT_TRUE(listener.Listening());
 
     zvtest::RecordingAlertPanel alerts;
@@ -196,8 +208,7 @@ TEST_F(HostileRegistryTest, NoByteReachesAServiceAnotherUserControls) {
       ASSERT_EQ(reports.size(), 1u);
       EXPECT_NE(reports[0].find(c.reason), std::string::npos) << reports[0];
     }
-    // A fresh registry for the next case.
-    std::system(("rm -rf '" + registry + "' '" + runtime + "/elsewhere'").c_str());
+    clearRegistry();
   }
 }
 

@@ -125,10 +125,11 @@ TEST_F(Trelvaned, SilentClientsDoNotHoldUpOthers) {
 }
 
 TEST_F(Trelvaned, IdleConnectionsAreClosedAndTheOldestMakesRoomAtTheLimit) {
-  // A connection that sends nothing is closed after a short while.
+  // A connection that sends nothing is closed after a short while (5 s, checked every
+  // second), long before the minute it used to be held.
   const int silent = service_.Connect();
   ASSERT_GE(silent, 0);
-  EXPECT_TRUE(simtest::ClosedByPeer(silent));
+  EXPECT_TRUE(simtest::ClosedByPeer(silent, 8000));
   ::close(silent);
 
   // As many idle connections as the service keeps: a client still gets its answer, and
