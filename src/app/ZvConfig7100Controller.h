@@ -13,10 +13,10 @@
 
 #include <QObject>
 
-#include "app/AppContext.h"
 #include "app/ReapplyReadyWait.h"
 #include "app/ReinitialisationBackoff.h"
 #include "driver/RequestTimeoutLatch.h"
+#include "pages/AppContext.h"
 
 namespace platform {
 class RunLoopTimer;

@@ -20,9 +20,9 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 
-#include "app/state/GlobalState.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "support/PrivateEnvironment.h"
 #include "support/RecordingAlertPanel.h"
 
