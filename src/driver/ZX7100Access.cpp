@@ -9,6 +9,7 @@
 
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
+#include "driver/RequestTimeoutLatch.h"
 #include "driver/ScanList.h"
 #include "driver/state/GlobalState.h"
 #include "platform/Delay.h"
@@ -74,7 +75,9 @@ bool ZX7100Access::SearchDevice() {
     return false;
   }
   // The search takes the matching dictionary over.
-  if (IOServiceGetMatchingServices(masterPort, std::move(devicesMatch), iter) != KERN_SUCCESS) {
+  if (kern_return_t found = IOServiceGetMatchingServices(masterPort, std::move(devicesMatch), iter);
+      found != KERN_SUCCESS) {
+    if (found == kIOReturnNotPermitted) ReportDistrust(iter.Refusal());
     Trace("!!!! ZX7100Access - SearchDevice - Can't create a Service iterator. !!!!\n");
     mach_port_deallocate(mach_task_self, masterPort);
     return false;
@@ -103,22 +106,43 @@ bool ZX7100Access::SearchDevice() {
 
 bool ZX7100Access::OpenConnectToDevice() {
   TraceEntry("OpenConnectToDevice");
-  if (IOServiceOpen(dataService, mach_task_self, 0, dataPort, OpenReply::kNow, replyTimeout_) !=
-      KERN_SUCCESS) {
+  return Open(OpenReply::kNow);
+}
+
+bool ZX7100Access::OpenConnectionForRequest() {
+  TraceEntry("OpenConnectToDevice");
+  return Open(OpenReply::kWithFirstCall);
+}
+
+bool ZX7100Access::Open(OpenReply openReply) {
+  if (TimedOutAlready()) return false;
+  kern_return_t result =
+      IOServiceOpen(dataService, mach_task_self, 0, dataPort, openReply, replyTimeout_);
+  if (result == kIOReturnNotPermitted) {
+    ReportDistrust(dataService.SocketPath() + " is held by a process of another user");
+  } else if (result != kIOReturnNotFound && result != kIOReturnBadArgument) {
+    lastDistrust_.clear();  // a trusted service took the connection
+  }
+  NoteResult(result);
+  if (result != KERN_SUCCESS) {
     Trace("!!!! ZX7100Access - SearchDevice - Couldn't create a user client, why not? !!!!\n");
     return false;
   }
   return true;
 }
 
-bool ZX7100Access::OpenConnectionForRequest() {
-  TraceEntry("OpenConnectToDevice");
-  if (IOServiceOpen(dataService, mach_task_self, 0, dataPort, OpenReply::kWithFirstCall,
-                    replyTimeout_) != KERN_SUCCESS) {
-    Trace("!!!! ZX7100Access - SearchDevice - Couldn't create a user client, why not? !!!!\n");
-    return false;
-  }
-  return true;
+bool ZX7100Access::TimedOutAlready() const {
+  return timeoutLatch_ != nullptr && timeoutLatch_->Tripped();
+}
+
+void ZX7100Access::NoteResult(IOReturn result) {
+  if (result == kIOReturnTimeout && timeoutLatch_ != nullptr) timeoutLatch_->Trip();
+}
+
+void ZX7100Access::ReportDistrust(const std::string& why) {
+  if (why == lastDistrust_) return;
+  lastDistrust_ = why;
+  if (distrustReport_) distrustReport_("The driver service was not used: " + why + ".");
 }
 
 void ZX7100Access::CloseConnectToDevice() {
@@ -140,6 +164,7 @@ void ZX7100Access::CloseConnectToDevice() {
 bool ZX7100Access::Request(uint32_t selector, void* buffer, uint32_t length, uint32_t* pReturn,
                            bool keepAnswer) {
   if (length > kMaxOidBufferSize || (length > 0 && buffer == nullptr)) return false;
+  if (TimedOutAlready()) return false;
   if (!SearchDevice() || !OpenConnectionForRequest()) {
     CloseConnectToDevice();
     return false;
@@ -151,7 +176,8 @@ bool ZX7100Access::Request(uint32_t selector, void* buffer, uint32_t length, uin
       keepAnswer ? length : std::min(pReturn != nullptr ? *pReturn : 0, kMaxOidBufferSize);
   kern_return_t result = IOConnectMethodStructureIStructureO(dataPort, selector, length,
                                                              &answerLength, exchange, exchange);
-  IOConnectMethodScalarIScalarO(dataPort, wire::kMethodOneSelector, 0, 0);
+  NoteResult(result);
+  NoteResult(IOConnectMethodScalarIScalarO(dataPort, wire::kMethodOneSelector, 0, 0));
   CloseConnectToDevice();
   if (result == kIOReturnNotOpen) {
     Trace("!!!! ZX7100Access - SearchDevice - Couldn't create a user client, why not? !!!!\n");
