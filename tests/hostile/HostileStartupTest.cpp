@@ -15,7 +15,7 @@
 
 #include "HostileFiles.h"
 #include "app/MainWindowObjects.h"
-#include "app/state/GlobalState.h"
+#include "driver/state/GlobalState.h"
 #include "engine/TaskQueue.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
