@@ -187,8 +187,8 @@ ProfileList ProfileStore::LoadProfiles() const {
 
 bool ProfileStore::WriteProfilesFile(const ProfileList& records) const {
   // The entries hold keys: the file is readable by its owner only.
-  return platform::WritePropertyListFileAtomically(recordsFile_,
-                                                   platform::PlistValue(records.Elements()), 0600);
+  return platform::WritePropertyListFileAtomically(
+      recordsFile_, platform::PlistValue(records.Elements()), 0600, prefs_.keptAsideReport());
 }
 
 void ProfileStore::StoreProfilesInDefaults(const ProfileList& records) {
