@@ -83,6 +83,10 @@ bool IsPlainPropertyListText(std::string_view bytes) {
     if (static_cast<unsigned char>(bytes.front()) < 0x20) return false;
     const std::size_t length = Utf8SequenceLength(bytes);
     if (length == 0) return false;
+    // U+FFFE and U+FFFF are not characters that XML allows either.
+    if (bytes.substr(0, length) == "\xEF\xBF\xBE" || bytes.substr(0, length) == "\xEF\xBF\xBF") {
+      return false;
+    }
     bytes.remove_prefix(length);
   }
   return true;
@@ -183,8 +187,8 @@ ProfileList ProfileStore::LoadProfiles() const {
 
 bool ProfileStore::WriteProfilesFile(const ProfileList& records) const {
   // The entries hold keys: the file is readable by its owner only.
-  return platform::WritePropertyListFileAtomically(recordsFile_,
-                                                   platform::PlistValue(records.Elements()), 0600);
+  return platform::WritePropertyListFileAtomically(
+      recordsFile_, platform::PlistValue(records.Elements()), 0600, prefs_.keptAsideReport());
 }
 
 void ProfileStore::StoreProfilesInDefaults(const ProfileList& records) {

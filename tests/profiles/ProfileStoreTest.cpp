@@ -272,6 +272,8 @@ TEST_F(ProfileStoreTest, NetworkNameBytesRoundTripThroughBothStoredCopies) {
                    "b"),
        false},
       {"carriage return", "a\rb", false},
+      {"U+FFFE", "\xEF\xBF\xBE", false},
+      {"U+FFFD kept as text", "\xEF\xBF\xBD", true},
       {"all 32 bytes high", std::string(32, '\xFF'), false},
   };
   ProfileList records;
