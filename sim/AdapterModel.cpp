@@ -270,7 +270,7 @@ OidReply AdapterModel::Set(uint32_t oid, const uint8_t* in, uint32_t inSize) {
       return Success();
     case OID_802_11_AUTHENTICATION_MODE:
       return SetU32(in, inSize, settings_.authenticationMode, Ndis802_11AuthModeOpen,
-                    Ndis802_11AuthModeWPANone);
+                    Ndis802_11AuthModeWPA2PSK);
     case OID_802_11_WEP_STATUS:
       return SetU32(in, inSize, settings_.wepStatus, Ndis802_11WEPEnabled,
                     Ndis802_11Encryption3KeyAbsent);
@@ -539,8 +539,17 @@ bool AdapterModel::SecurityAccepts(const Network& network) {
       return auth == wantedAuth && CipherMatches(network.cipher) && pairwiseKey_ &&
              *pairwiseKey_ == ExpectedKey(network);
     }
+    case Security::kWpa2Psk: {
+      // A mixed-mode network also takes WPA-PSK; the key is the same PBKDF2 key.
+      const bool authAccepted = auth == Ndis802_11AuthModeWPA2PSK ||
+                                (network.wpaElementToo && auth == Ndis802_11AuthModeWPAPSK);
+      return authAccepted && CipherMatches(network.cipher) && pairwiseKey_ &&
+             *pairwiseKey_ == ExpectedKey(network);
+    }
     case Security::kWpaEap:
-      return false;  // no 802.1X supplicant: these networks are never joined
+    case Security::kWpa2Eap:
+    case Security::kWpa3Sae:
+      return false;  // no 802.1X supplicant and no SAE: these networks are never joined
   }
   return false;
 }
@@ -583,7 +592,8 @@ void AdapterModel::StartOwnAdhoc(const std::string& ssid) {
   if (auth == Ndis802_11AuthModeWPANone) {
     keysReady = pairwiseKey_.has_value() &&
                 (wep == Ndis802_11Encryption2Enabled || wep == Ndis802_11Encryption3Enabled);
-  } else if (auth == Ndis802_11AuthModeWPA || auth == Ndis802_11AuthModeWPAPSK) {
+  } else if (auth == Ndis802_11AuthModeWPA || auth == Ndis802_11AuthModeWPAPSK ||
+             auth == Ndis802_11AuthModeWPA2 || auth == Ndis802_11AuthModeWPA2PSK) {
     keysReady = false;  // WPA with an access point has no meaning in an ad hoc network
   } else if (wep == Ndis802_11WEPEnabled) {
     keysReady = transmitSlot_ >= 0 && !wepSlots_[transmitSlot_].key.empty();

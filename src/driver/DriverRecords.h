@@ -175,6 +175,8 @@ enum NDIS_802_11_AUTHENTICATION_MODE : int32_t {
   Ndis802_11AuthModeWPA = 3,
   Ndis802_11AuthModeWPAPSK = 4,
   Ndis802_11AuthModeWPANone = 5,
+  Ndis802_11AuthModeWPA2 = 6,     // WPA2 with IEEE 802.1X; recognised in scans, not produced
+  Ndis802_11AuthModeWPA2PSK = 7,  // WPA2 pre-shared key: the WPA key record, like mode 4
 };
 enum NDIS_802_11_WEP_STATUS : int32_t {
   Ndis802_11WEPEnabled = 0,

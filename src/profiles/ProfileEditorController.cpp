@@ -30,6 +30,7 @@ namespace {
 constexpr int kNetworkAdHoc = 0;
 constexpr int kNetworkInfrastructure = 1;
 constexpr int kAuthWpaItem = 2;
+constexpr int kAuthWpa2PskItem = 3;
 
 QString FormatBssid(const std::array<uint8_t, 6>& bssid) {
   char text[13];
@@ -225,6 +226,10 @@ bool ProfileEditorController::AddProfile(const std::string& ssid, const uint8_t 
       setAuthenTypeComboText(0);
       authItem = kAuthWpaItem;
       break;
+    case Ndis802_11AuthModeWPA2PSK:
+      setAuthenTypeComboText(SecurityKeyControls::kAuthenTextWpa2Psk);
+      authItem = kAuthWpa2PskItem;
+      break;
     default:
       authItem = 0;
       break;
@@ -234,7 +239,7 @@ bool ProfileEditorController::AddProfile(const std::string& ssid, const uint8_t 
 
   SelectComboItem(ui_->Channel, channel - 1);
   int encryItem = 0;
-  if (authItem == kAuthWpaItem) {
+  if (authItem == kAuthWpaItem || authItem == kAuthWpa2PskItem) {
     encryItem = ecrypStatus == 6 ? 1 : 0;
   } else {
     encryItem = ecrypStatus == 0 ? 1 : 0;
@@ -286,7 +291,9 @@ void ProfileEditorController::OnNetworkType() {
   ui_->PreambleType->setEnabled(adHoc);
   ui_->ChannelText->setVisible(adHoc);
   ui_->Channel->setVisible(adHoc);
-  setAuthenTypeComboText(adHoc ? 0 : 1);
+  // Infrastructure networks also offer WPA2-PSK; ad hoc networks keep WPA-None.
+  setAuthenTypeComboText(adHoc ? SecurityKeyControls::kAuthenTextWpaNone
+                               : SecurityKeyControls::kAuthenTextWpa2Psk);
   OnSelchangeAuthType();
   window_->update();
 }

@@ -64,7 +64,8 @@ class ProfileEditorController : public QObject {
   void OnRtsSlider();
   void OnSelFrag();
   void OnFragSlider();
-  // Rebuilds the authentication list with "WPA-NONE" (0) or "WPA-PSK" (1) as third item.
+  // Rebuilds the authentication list with "WPA-NONE" (0) or "WPA-PSK" (1) as third item,
+  // or "WPA-PSK" and "WPA2-PSK" (2) as third and fourth.
   void setAuthenTypeComboText(int n);
   void setAuthenTypeCombo(int index);
   void setEncryTypeCombo(int index);

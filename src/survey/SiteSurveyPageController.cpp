@@ -32,6 +32,7 @@
 #include "survey/AccessPointTableModel.h"
 #include "survey/ElementWalk.h"
 #include "survey/HiddenSSIDController.h"
+#include "survey/SecurityKeyControls.h"
 #include "survey/WEPSettingController.h"
 #include "ui_SiteSurveyPage.h"
 
@@ -44,6 +45,31 @@ constexpr int kProfileTabIndex = 0;
 constexpr const char* kNoSelectionTitle = "No selected item";
 constexpr const char* kNoSelectionMessage = "Please select an item to connect to.";
 constexpr const char* kWpaEnterpriseAlert = "WPA-Enterprise isn't supported yet!!!";
+constexpr const char* kWpa2EnterpriseAlert = "WPA2-Enterprise isn't supported yet!!!";
+constexpr const char* kWpa3SaeAlert = "WPA3-SAE isn't supported.";
+constexpr const char* kWpa3SaeMessage =
+    "This network accepts only WPA3-SAE, which this adapter cannot use. Nothing was sent to "
+    "the adapter.";
+
+struct Refusal {
+  const char* title;
+  const char* message;
+};
+
+// The networks a connect request refuses, by WPA kind: those whose key management the
+// adapter cannot do.
+std::optional<Refusal> RefusalOf(WpaKind kind) {
+  switch (kind) {
+    case WpaKind::Wpa8021X:
+      return Refusal{kWpaEnterpriseAlert, ""};
+    case WpaKind::Wpa2:
+      return Refusal{kWpa2EnterpriseAlert, ""};
+    case WpaKind::Wpa3Sae:
+      return Refusal{kWpa3SaeAlert, kWpa3SaeMessage};
+    default:
+      return std::nullopt;
+  }
+}
 
 // What the element walk needs of a scan entry.
 EntryElements ElementsOf(const ScanEntry& entry) {
@@ -182,8 +208,14 @@ bool SiteSurveyPageController::AskHiddenNetworkName() {
 bool SiteSurveyPageController::AskSecuritySettings(unsigned kind, const std::string& encryption) {
   WEPSettingController* dialog = outlets_.WEPSetting;
   if (!dialog) return false;
-  if (kind == static_cast<unsigned>(WpaKind::WpaPsk) ||
-      kind == static_cast<unsigned>(WpaKind::WpaNone)) {
+  if (kind == static_cast<unsigned>(WpaKind::Wpa2Psk)) {
+    dialog->setAuthenTypeComboText(SecurityKeyControls::kAuthenTextWpa2Psk);
+    dialog->setAuthenTypeCombo(kAuthenItemWpa2Psk);
+    dialog->OnSelchangeAuthType();
+    dialog->setEncryTypeCombo(IsTkip(encryption) ? 0 : 1);
+    dialog->OnSelchangeEncryptionType();
+  } else if (kind == static_cast<unsigned>(WpaKind::WpaPsk) ||
+             kind == static_cast<unsigned>(WpaKind::WpaNone)) {
     dialog->setAuthenTypeComboText(kind == static_cast<unsigned>(WpaKind::WpaPsk) ? 1 : 0);
     dialog->setAuthenTypeCombo(kAuthenItemWpa);
     dialog->OnSelchangeAuthType();
@@ -223,8 +255,8 @@ void SiteSurveyPageController::OnConnect() {
   const std::string encryption = EncryptionOf(*entry);
 
   const unsigned kind = IsItemWPA();
-  if (kind == static_cast<unsigned>(WpaKind::Wpa8021X)) {
-    context_.Alerts.Run(kWpaEnterpriseAlert, "");
+  if (const std::optional<Refusal> refusal = RefusalOf(static_cast<WpaKind>(kind))) {
+    context_.Alerts.Run(refusal->title, refusal->message);
     return;
   }
 
@@ -310,9 +342,11 @@ void SiteSurveyPageController::OnAddProfile() {
   int ecrypStatus = bss.Privacy != 0 ? Ndis802_11WEPEnabled : Ndis802_11WEPDisabled;
   const unsigned kind = IsItemWPA();
   if (kind == static_cast<unsigned>(WpaKind::WpaPsk) ||
-      kind == static_cast<unsigned>(WpaKind::WpaNone)) {
-    authenMode = kind == static_cast<unsigned>(WpaKind::WpaPsk) ? Ndis802_11AuthModeWPAPSK
-                                                                : Ndis802_11AuthModeWPANone;
+      kind == static_cast<unsigned>(WpaKind::WpaNone) ||
+      kind == static_cast<unsigned>(WpaKind::Wpa2Psk)) {
+    authenMode = kind == static_cast<unsigned>(WpaKind::WpaPsk)    ? Ndis802_11AuthModeWPAPSK
+                 : kind == static_cast<unsigned>(WpaKind::Wpa2Psk) ? Ndis802_11AuthModeWPA2PSK
+                                                                   : Ndis802_11AuthModeWPANone;
     ecrypStatus =
         IsTkip(EncryptionOf(*entry)) ? Ndis802_11Encryption2Enabled : Ndis802_11Encryption3Enabled;
   }

@@ -77,7 +77,8 @@ class SiteSurveyPageController : public QObject,
   // Marks the connected row and asks for a rescan while the connected network is missing
   // from the list.
   void ProbeConnectStatus();
-  // WPA kind (0 none, 1 WPA with 802.1X, 2 WPA-PSK, 3 WPA-None) of the entry behind
+  // WPA kind (0 none, 1 WPA with 802.1X, 2 WPA-PSK, 3 WPA-None; for an RSN element without
+  // a WPA element 4 WPA2 with 802.1X, 5 WPA2-PSK, 6 WPA3-SAE) of the entry behind
   // CurrentSelectedItem.
   unsigned IsItemWPA() const;
 

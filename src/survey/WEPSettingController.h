@@ -40,8 +40,8 @@ class WEPSettingController : public QObject {
   QDialog* window() const { return window_; }
 
   // Preparation by the survey page.
-  // Rebuilds the authentication list with "WPA-NONE" (0) or "WPA-PSK" (1) as third item;
-  // any other n changes nothing.
+  // Rebuilds the authentication list with "WPA-NONE" (0) or "WPA-PSK" (1) as third item,
+  // or "WPA-PSK" and "WPA2-PSK" (2) as third and fourth; any other n changes nothing.
   void setAuthenTypeComboText(int n);
   void setAuthenTypeCombo(int index);
   void setEncryTypeCombo(int index);

@@ -272,6 +272,35 @@ TEST(AdapterModel, AssociatesOnlyWithTheRightSettingsAndKey) {
        },
        Bssid(5), false},
       {"WPA with 802.1X", [](Adapter& a) { Infrastructure(a, 3, 4); }, Bssid(6), false},
+      {"WPA2-PSK AES, right key",
+       [](Adapter& a) {
+         Infrastructure(a, 7, 6);
+         a.SetAll({{ZX_OID_802_11_ADD_WPA,
+                    KeyRecord(0x80000000, Pmk("wpa2-home-passphrase", "ZvHomeWPA2"))}});
+       },
+       Bssid(0x0B), true},
+      {"WPA2-PSK network asked for WPA-PSK",
+       [](Adapter& a) {
+         Infrastructure(a, 4, 6);
+         a.SetAll({{ZX_OID_802_11_ADD_WPA,
+                    KeyRecord(0x80000000, Pmk("wpa2-home-passphrase", "ZvHomeWPA2"))}});
+       },
+       Bssid(0x0B), false},
+      {"WPA2-PSK, key of another passphrase",
+       [](Adapter& a) {
+         Infrastructure(a, 7, 6);
+         a.SetAll({{ZX_OID_802_11_ADD_WPA,
+                    KeyRecord(0x80000000, Pmk("wpa2-home-passphrasE", "ZvHomeWPA2"))}});
+       },
+       Bssid(0x0B), false},
+      {"WPA2-PSK AES network asked for TKIP",
+       [](Adapter& a) {
+         Infrastructure(a, 7, 4);
+         a.SetAll({{ZX_OID_802_11_ADD_WPA,
+                    KeyRecord(0x80000000, Pmk("wpa2-home-passphrase", "ZvHomeWPA2"))}});
+       },
+       Bssid(0x0B), false},
+      {"WPA2 with 802.1X", [](Adapter& a) { Infrastructure(a, 6, 6); }, Bssid(0x0C), false},
       {"hidden network by its real name",
        [](Adapter& a) {
          Infrastructure(a, 4, 6);
@@ -325,6 +354,26 @@ TEST(AdapterModel, ChecksTheKeyAgainstThePublishedDerivation) {
   adapter.SetAll({{ZX_OID_802_11_ADD_WPA, KeyRecord(0x80000000, published)},
                   {OID_802_11_SSID, SsidRecord("IEEE")}});
   EXPECT_TRUE(adapter.Connected());
+}
+
+TEST(AdapterModel, MixedModeTakesWpaAndWpa2AndSaeIsNeverJoined) {
+  sim::Scenario scenario = sim::ParseScenario(R"({"networks": [
+      {"ssid": "Mixed", "bssid": "02:00:00:00:00:01", "channel": 6, "security": "wpa2-psk",
+       "passphrase": "mixed-mode-key", "cipher": "tkip", "wpa_element": true},
+      {"ssid": "Sae", "bssid": "02:00:00:00:00:02", "channel": 1, "security": "wpa3-sae"}]})");
+  const struct {
+    const char* ssid;
+    uint32_t auth;
+    bool joins;
+  } cases[] = {{"Mixed", 4, true}, {"Mixed", 7, true}, {"Mixed", 5, false}, {"Sae", 7, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ssid) + " " + std::to_string(c.auth));
+    Adapter adapter(scenario);
+    Infrastructure(adapter, c.auth, 4);
+    adapter.SetAll({{ZX_OID_802_11_ADD_WPA, KeyRecord(0x80000000, Pmk("mixed-mode-key", c.ssid))},
+                    {OID_802_11_SSID, SsidRecord(c.ssid)}});
+    EXPECT_EQ(adapter.Connected(), c.joins);
+  }
 }
 
 TEST(AdapterModel, UnknownAdHocNameStartsANetworkOnTheConfiguredChannel) {

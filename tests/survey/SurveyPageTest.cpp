@@ -84,7 +84,7 @@ class SurveyPageTest : public ::testing::Test {
 };
 
 TEST_F(SurveyPageTest, tableShowsTheDefaultNeighbourhood) {
-  ASSERT_EQ(table()->model()->rowCount(), 10);
+  ASSERT_EQ(table()->model()->rowCount(), 12);
   const struct {
     const char* ssid;
     const char* channel;
@@ -100,6 +100,8 @@ TEST_F(SurveyPageTest, tableShowsTheDefaultNeighbourhood) {
       {"ZvAdhocOpen", "10", "Unknown", "Not Used", "Ad Hoc"},
       {"ZvAdhocWpaNone", "13", "WPA-NONE", "TKIP", "Ad Hoc"},
       {"", "14", "WPA-PSK", "AES-CCMP", "Infrastructure"},  // hidden network
+      {"ZvHomeWPA2", "9", "WPA2-PSK", "AES", "Infrastructure"},
+      {"ZvCorpWPA2", "5", "WPA2", "AES", "Infrastructure"},
   };
   for (const auto& network : expected) {
     SCOPED_TRACE(network.ssid);
