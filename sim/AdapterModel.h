@@ -15,18 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "AdapterBackend.h"
 #include "Scenario.h"
 #include "WpaKey.h"
 
 namespace sim {
 
-// The answer to one structure call: a status (0 = success) and the bytes written back.
-struct OidReply {
-  int32_t status = 0;
-  std::vector<uint8_t> out;
-};
-
-class AdapterModel {
+class AdapterModel : public AdapterBackend {
  public:
   using Clock = std::chrono::steady_clock;
   using ClockSource = std::function<Clock::time_point()>;
@@ -35,18 +30,19 @@ class AdapterModel {
 
   // One structure call. `selector` is the OID code, with OID_SET_FLAG for a set; `in` holds
   // the caller's bytes and the answer is at most `outCapacity` bytes long.
-  OidReply Handle(uint32_t selector, const uint8_t* in, uint32_t inSize, uint32_t outCapacity);
+  OidReply Handle(uint32_t selector, const uint8_t* in, uint32_t inSize,
+                  uint32_t outCapacity) override;
 
   // The next QUERY_REAPPLY_REQUEST answers 1; QUERY_REAPPLY_READY then answers 0
   // `readyZeros` times, then 1.
-  void RequestReapply(uint32_t readyZeros);
-  void SetEepromError(bool on);
+  void RequestReapply(uint32_t readyZeros) override;
+  void SetEepromError(bool on) override;
   // New adapter facts and neighbourhood; the scan list changes with the next scan, and a
   // link to a network that is gone is dropped.
-  void ReplaceScenario(Scenario scenario);
+  void ReplaceScenario(Scenario scenario) override;
   // The adapter as just plugged in: settings, keys, link and counters back to their
   // power-up state (the scenario, with its EEPROM error bit, stays).
-  void PowerUp();
+  void PowerUp() override;
 
   bool Associated() const { return link_.has_value(); }
 

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Journal.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
+#include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 
 namespace sim {
@@ -24,6 +27,23 @@ std::string HexText(const uint8_t* bytes, size_t size) {
   }
   return text;
 }
+
+std::string MaskedKeyRecordText(const uint8_t* bytes, size_t size) {
+  constexpr size_t kClearPart = offsetof(NDIS_802_11_KEY, KeyMaterial);
+  const size_t clear = std::min(size, kClearPart);
+  std::string text = HexText(bytes, clear);
+  text.append((size - clear) * 2, '*');
+  return text;
+}
+
+namespace {
+
+bool CarriesKey(uint32_t selector) {
+  const uint32_t oid = selector & ~OID_SET_FLAG;
+  return oid == OID_802_11_ADD_KEY || oid == ZX_OID_802_11_ADD_WPA;
+}
+
+}  // namespace
 
 Journal::~Journal() {
   if (file_ != nullptr) std::fclose(file_);
@@ -76,10 +96,12 @@ void Journal::StructureCall(uint64_t conn, uint32_t selector, const uint8_t* in,
   line["set"] = (selector & OID_SET_FLAG) != 0;
   line["in_size"] = inSize;
   line["out_capacity"] = outCapacity;
-  line["in"] = HexText(in, inSize);
+  const bool mask = maskKeys_ && CarriesKey(selector);
+  line["in"] = mask ? MaskedKeyRecordText(in, inSize) : HexText(in, inSize);
   line["status"] = status;
   line["out_size"] = out.size();
-  line["out"] = HexText(out.data(), out.size());
+  line["out"] =
+      mask ? MaskedKeyRecordText(out.data(), out.size()) : HexText(out.data(), out.size());
   Write(line);
 }
 

@@ -22,6 +22,8 @@ class Journal {
   // Opens `path` for appending; false with the reason in `error`.
   bool Open(const std::string& path, std::string* error);
   bool IsOpen() const { return file_ != nullptr; }
+  // Key records (ADD_KEY, ADD_WPA) are written with their key bytes replaced by "**".
+  void MaskKeys(bool on) { maskKeys_ = on; }
 
   void Opened(uint64_t conn, uint32_t magic, uint32_t version, uint32_t type, int32_t status);
   void StructureCall(uint64_t conn, uint32_t selector, const uint8_t* in, uint32_t inSize,
@@ -37,11 +39,14 @@ class Journal {
 
   FILE* file_ = nullptr;
   uint64_t seq_ = 0;
+  bool maskKeys_ = false;
 };
 
 // "0x%08X"
 std::string SelectorText(uint32_t selector);
 // Lower-case hexadecimal digits, two per byte.
 std::string HexText(const uint8_t* bytes, size_t size);
+// HexText of a key record, with every byte from the key material on shown as "**".
+std::string MaskedKeyRecordText(const uint8_t* bytes, size_t size);
 
 }  // namespace sim

@@ -176,7 +176,7 @@ int ListenUnix(const std::string& path, std::string* error) {
   return fd;
 }
 
-ServiceLoop::ServiceLoop(AdapterModel& model, Journal& journal, ServiceOptions options)
+ServiceLoop::ServiceLoop(AdapterBackend& model, Journal& journal, ServiceOptions options)
     : model_(model), journal_(journal), options_(std::move(options)) {}
 
 ServiceLoop::~ServiceLoop() {
@@ -207,7 +207,17 @@ bool ServiceLoop::Start(std::string* error) {
     controlFd_ = ListenUnix(options_.controlPath, error);
     if (controlFd_ < 0) return false;
   }
-  return Plug(error);
+  return !model_.Present() || Plug(error);
+}
+
+void ServiceLoop::FollowAdapterPresence() {
+  if (unpluggedByCommand_) return;
+  if (!model_.Present()) {
+    Unplug();
+  } else if (serviceFd_ < 0) {
+    std::string error;
+    Plug(&error);  // tried again after the next backend event when it fails
+  }
 }
 
 bool ServiceLoop::Plug(std::string* error) {
@@ -256,6 +266,9 @@ int ServiceLoop::Run() {
     polls.push_back({signalFd_, POLLIN, 0});
     polls.push_back({serviceFd_, POLLIN, 0});  // fd -1 is ignored by poll
     polls.push_back({controlFd_, POLLIN, 0});
+    const std::vector<int> backendFds = model_.EventDescriptors();
+    for (int fd : backendFds) polls.push_back({fd, POLLIN, 0});
+    const size_t firstConnectionPoll = polls.size();
     for (const ServiceConnection& c : services_) {
       short events = c.out.empty() ? 0 : POLLOUT;
       if (!c.closing && c.out.size() < kMaxPendingOutput) events |= POLLIN;
@@ -276,12 +289,18 @@ int ServiceLoop::Run() {
     // Connections accepted below are polled from the next round on.
     const size_t serviceCount = services_.size();
     const size_t controlCount = controls_.size();
+    bool backendReady = false;
+    for (size_t i = 0; i < backendFds.size(); ++i) backendReady |= polls[3 + i].revents != 0;
+    if (backendReady) {
+      model_.ServiceEvents();
+      FollowAdapterPresence();
+    }
     if (polls[1].revents & POLLIN) AcceptService();
     if (polls[2].revents & POLLIN) AcceptControl();
 
     for (size_t i = 0; i < serviceCount; ++i) {
       ServiceConnection& c = services_[i];
-      const short revents = polls[3 + i].revents;
+      const short revents = polls[firstConnectionPoll + i].revents;
       if (c.fd < 0) continue;  // closed by an unplug during this round
       bool alive = true;
       if (revents & (POLLIN | POLLHUP | POLLERR)) alive = ReadService(c);
@@ -294,7 +313,7 @@ int ServiceLoop::Run() {
     }
     for (size_t i = 0; i < controlCount && i < controls_.size(); ++i) {
       ControlConnection& c = controls_[i];
-      const short revents = polls[3 + serviceCount + i].revents;
+      const short revents = polls[firstConnectionPoll + serviceCount + i].revents;
       bool alive = true;
       if (revents & (POLLIN | POLLHUP | POLLERR)) alive = ReadControl(c);
       if (alive && !Flush(c.fd, c.out)) alive = false;
@@ -375,7 +394,7 @@ bool ServiceLoop::ReadService(ServiceConnection& connection) {
   }
 }
 
-void ServeRequestFrames(RequestStream& c, AdapterModel& model, Journal& journal) {
+void ServeRequestFrames(RequestStream& c, AdapterBackend& model, Journal& journal) {
   size_t pos = 0;
   auto close = [&c](const char* reason) {
     c.closing = true;
@@ -479,12 +498,16 @@ std::string ServiceLoop::Execute(const std::string& rawLine) {
   const std::string argument = blank == std::string::npos ? "" : Trim(line.substr(blank));
 
   if (command == "unplug") {
+    unpluggedByCommand_ = true;
     Unplug();
     return "ok";
   }
   if (command == "plug") {
+    if (!model_.Present()) return "error: the adapter is not there";
     std::string error;
-    return Plug(&error) ? "ok" : "error: " + error;
+    if (!Plug(&error)) return "error: " + error;
+    unpluggedByCommand_ = false;
+    return "ok";
   }
   if (command == "reapply") {
     uint32_t count = 0;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AdapterModel.h"
+#include "AdapterBackend.h"
 #include "Journal.h"
 
 namespace sim {
@@ -28,7 +28,7 @@ struct RequestStream {
 // Answers every complete frame at the start of `stream.in` (the open, then structure and
 // scalar calls) into `stream.out`, and drops the frames served. A frame that breaks the
 // protocol sets `closing` with its reason; an incomplete frame waits for more bytes.
-void ServeRequestFrames(RequestStream& stream, AdapterModel& model, Journal& journal);
+void ServeRequestFrames(RequestStream& stream, AdapterBackend& model, Journal& journal);
 
 struct ServiceOptions {
   uint32_t unit = 0;
@@ -37,7 +37,7 @@ struct ServiceOptions {
 
 class ServiceLoop {
  public:
-  ServiceLoop(AdapterModel& model, Journal& journal, ServiceOptions options);
+  ServiceLoop(AdapterBackend& model, Journal& journal, ServiceOptions options);
   ~ServiceLoop();
   ServiceLoop(const ServiceLoop&) = delete;
   ServiceLoop& operator=(const ServiceLoop&) = delete;
@@ -75,11 +75,14 @@ class ServiceLoop {
   bool ReadControl(ControlConnection& connection);
   void CloseService(ServiceConnection& connection, const std::string& reason);
   void CloseIdleConnections();
+  // Withdraws the service while the backend's adapter is gone and publishes it again when
+  // it returns; a service unplugged by command stays unplugged.
+  void FollowAdapterPresence();
   // Makes room for a new connection; false when every connection is busy answering.
   bool CloseOldestIdleConnection();
   void Shutdown();
 
-  AdapterModel& model_;
+  AdapterBackend& model_;
   Journal& journal_;
   ServiceOptions options_;
   std::string registryDir_;
@@ -88,6 +91,7 @@ class ServiceLoop {
   int controlFd_ = -1;
   int signalFd_ = -1;
   bool quit_ = false;
+  bool unpluggedByCommand_ = false;
   uint64_t nextConnectionId_ = 1;
   std::vector<ServiceConnection> services_;
   std::vector<ControlConnection> controls_;

@@ -1,25 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // trelvaned: the adapter's driver service. Publishes the service "Trelvane-<unit>" in the
-// service registry and simulates the adapter and its radio neighbourhood.
+// service registry and simulates the adapter and its radio neighbourhood, or, with
+// --radio, answers from a real wireless interface.
 //
 //   trelvaned [--scenario FILE] [--unit N] [--journal FILE] [--control SOCKET]
+//   trelvaned --radio IFACE [--supplicant-dir DIR] [--spawn-supplicant] [...]
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "AdapterModel.h"
 #include "Journal.h"
 #include "Scenario.h"
 #include "ServiceLoop.h"
+#ifdef ZV_HAVE_RADIO
+#include "radio/RadioBackend.h"
+#endif
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: trelvaned [--scenario FILE] [--unit N] [--journal FILE] [--control SOCKET]\n";
+    "usage: trelvaned [--scenario FILE] [--unit N] [--journal FILE] [--control SOCKET]\n"
+    "       trelvaned --radio IFACE [--supplicant-dir DIR] [--spawn-supplicant]\n"
+    "                 [--unit N] [--journal FILE] [--control SOCKET]\n";
 
 struct Arguments {
   std::string scenarioPath;
   std::string journalPath;
+  std::string radioInterface;  // empty: the simulated adapter
+  std::string supplicantDir = "/run/wpa_supplicant";
+  bool spawnSupplicant = false;
   sim::ServiceOptions service;
 };
 
@@ -33,6 +44,10 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") return false;
+    if (option == "--spawn-supplicant") {
+      arguments.spawnSupplicant = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "trelvaned: %s needs a value\n", option.c_str());
       return false;
@@ -44,6 +59,10 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
       arguments.journalPath = value;
     } else if (option == "--control") {
       arguments.service.controlPath = value;
+    } else if (option == "--radio") {
+      arguments.radioInterface = value;
+    } else if (option == "--supplicant-dir") {
+      arguments.supplicantDir = value;
     } else if (option == "--unit") {
       if (!ParseUnit(value, arguments.service.unit)) {
         std::fprintf(stderr, "trelvaned: --unit needs a number from 0 to 65535\n");
@@ -54,7 +73,50 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
       return false;
     }
   }
+  if (arguments.radioInterface.empty() && arguments.spawnSupplicant) {
+    std::fprintf(stderr, "trelvaned: --spawn-supplicant needs --radio\n");
+    return false;
+  }
+  if (!arguments.radioInterface.empty() && !arguments.scenarioPath.empty()) {
+    std::fprintf(stderr, "trelvaned: --scenario and --radio exclude each other\n");
+    return false;
+  }
   return true;
+}
+
+// The adapter the service answers for: the simulated one, or the real interface.
+std::unique_ptr<sim::AdapterBackend> MakeBackend(const Arguments& arguments) {
+  if (!arguments.radioInterface.empty()) {
+#ifdef ZV_HAVE_RADIO
+    sim::radio::RadioOptions options;
+    options.iface = arguments.radioInterface;
+    options.controlDir = arguments.supplicantDir;
+    options.spawnSupplicant = arguments.spawnSupplicant;
+    auto radio = std::make_unique<sim::radio::RadioBackend>(options);
+    std::string error;
+    if (!radio->Start(&error)) {
+      std::fprintf(stderr, "trelvaned: %s\n", error.c_str());
+      return nullptr;
+    }
+    return radio;
+#else
+    std::fputs(
+        "trelvaned: built without the real-adapter backend "
+        "(libwpa-client-dev and libnl-genl-3-dev were missing)\n",
+        stderr);
+    return nullptr;
+#endif
+  }
+  sim::Scenario scenario = sim::DefaultScenario();
+  if (!arguments.scenarioPath.empty()) {
+    try {
+      scenario = sim::LoadScenarioFile(arguments.scenarioPath);
+    } catch (const sim::ScenarioError& fault) {
+      std::fprintf(stderr, "trelvaned: %s\n", fault.what());
+      return nullptr;
+    }
+  }
+  return std::make_unique<sim::AdapterModel>(std::move(scenario));
 }
 
 }  // namespace
@@ -66,25 +128,19 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  sim::Scenario scenario = sim::DefaultScenario();
-  if (!arguments.scenarioPath.empty()) {
-    try {
-      scenario = sim::LoadScenarioFile(arguments.scenarioPath);
-    } catch (const sim::ScenarioError& fault) {
-      std::fprintf(stderr, "trelvaned: %s\n", fault.what());
-      return 1;
-    }
-  }
+  std::unique_ptr<sim::AdapterBackend> backend = MakeBackend(arguments);
+  if (!backend) return 1;
 
   sim::Journal journal;
+  // Keys sent to a real adapter are real keys: the journal never shows them.
+  journal.MaskKeys(!arguments.radioInterface.empty());
   std::string error;
   if (!arguments.journalPath.empty() && !journal.Open(arguments.journalPath, &error)) {
     std::fprintf(stderr, "trelvaned: %s\n", error.c_str());
     return 1;
   }
 
-  sim::AdapterModel model(std::move(scenario));
-  sim::ServiceLoop loop(model, journal, arguments.service);
+  sim::ServiceLoop loop(*backend, journal, arguments.service);
   if (!loop.Start(&error)) {
     std::fprintf(stderr, "trelvaned: %s\n", error.c_str());
     return 1;

@@ -160,6 +160,16 @@ static_assert(sizeof(ZX_802_11_STA_CONFIG) == 32);
 static_assert(offsetof(ZX_802_11_STA_CONFIG, HwRadioStatus) == 20);
 static_assert(offsetof(ZX_802_11_STA_CONFIG, SystemErrorBitmap) == 28);
 
+// Answer of ZX_OID_802_11_LAST_JOIN_RESULT.
+struct ZX_LAST_JOIN_RESULT {
+  uint32_t State;   // 0 no join yet, 1 joining, 2 joined, 3 failed
+  uint32_t Reason;  // with State 3: why
+  uint32_t Detail;  // the 802.11 status or reason code, else 0
+};
+static_assert(sizeof(ZX_LAST_JOIN_RESULT) == 12);
+static_assert(offsetof(ZX_LAST_JOIN_RESULT, Reason) == 4);
+static_assert(offsetof(ZX_LAST_JOIN_RESULT, Detail) == 8);
+
 #pragma pack(pop)
 
 // NDIS enumerations as this system uses them.

@@ -41,6 +41,8 @@ inline constexpr uint32_t ZX_OID_802_11_STA_CONFIG = 0x0D710111;
 inline constexpr uint32_t ZX_OID_802_11_ADD_WPA = 0x0D710116;
 inline constexpr uint32_t ZX_OID_802_11_TX_POWER_PERCENT = 0x0D710118;
 inline constexpr uint32_t ZX_OID_VERSION_INFO = 0x0D710119;
+// Extension: how the last join ended (State, Reason, Detail).
+constexpr uint32_t ZX_OID_802_11_LAST_JOIN_RESULT = 0x0D71F001;
 
 // The largest request buffer of the catalogue.
 inline constexpr uint32_t kMaxOidBufferSize = 4096;

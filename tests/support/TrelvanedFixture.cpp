@@ -110,6 +110,7 @@ bool TrelvanedFixture::Start(const std::string& scenarioJson, uint32_t unit, boo
     args.push_back("--scenario");
     args.push_back(ScenarioPath());
   }
+  args.insert(args.end(), extraArguments_.begin(), extraArguments_.end());
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -127,7 +128,7 @@ bool TrelvanedFixture::Start(const std::string& scenarioJson, uint32_t unit, boo
   }
   pid_ = pid;
 
-  auto deadline = Clock::now() + std::chrono::seconds(5);
+  auto deadline = Clock::now() + std::chrono::milliseconds(startTimeoutMs_);
   while (Clock::now() < deadline) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -139,7 +140,8 @@ bool TrelvanedFixture::Start(const std::string& scenarioJson, uint32_t unit, boo
     if (Exists(ServiceSocketPath()) && Exists(ControlPath())) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  lastError_ = "trelvaned did not publish its sockets within 5 seconds";
+  lastError_ = "trelvaned did not publish its sockets within " +
+               std::to_string(startTimeoutMs_ / 1000) + " seconds";
   Stop();
   return false;
 }

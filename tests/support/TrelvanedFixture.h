@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -39,6 +40,12 @@ class TrelvanedFixture {
   // program is missing, exits, or does not come up within 5 seconds. `withJournal` false
   // starts it without --journal (for measurements).
   bool Start(const std::string& scenarioJson = "", uint32_t unit = 0, bool withJournal = true);
+  // Arguments added to the command line of the next Start (e.g. {"--radio", "wlan0"}) and
+  // how long Start waits for the sockets (a service on a real radio starts slower).
+  void SetExtraArguments(std::vector<std::string> arguments, int startTimeoutMs = 5000) {
+    extraArguments_ = std::move(arguments);
+    startTimeoutMs_ = startTimeoutMs;
+  }
   // Asks the service to quit and waits for it (killing it after 3 seconds). Idempotent.
   void Stop();
   bool Running() const { return pid_ > 0; }
@@ -80,6 +87,8 @@ class TrelvanedFixture {
   uint32_t unit_ = 0;
   pid_t pid_ = -1;
   std::string lastError_;
+  std::vector<std::string> extraArguments_;
+  int startTimeoutMs_ = 5000;
 };
 
 }  // namespace zvtest

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The radio VM's baseline: wpa_supplicant on the station radio joins every network of
+# networks.tsv with wpa_cli. A join counts when the access point lists the station as
+# authorized (the ad hoc cell has none) and a ping crosses the link. The 802.1X network is
+# joined too (hostapd's own EAP server, EAP-GPSK): the bed must offer a working one.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/radio-lib.sh"
+
+station=$(cat /sys/class/net/wlan0/address)
+start_supplicant || { echo "baseline: wpa_supplicant did not start"; exit 1; }
+failures=0
+while read -r radio ssid channel kind key; do
+  result=ok
+  if ! ms=$(wpa_cli_join "$radio" "$ssid" "$channel" "$kind" "$key"); then
+    result="no association"
+  elif [ "$kind" != ibss ] && ! wait_for 10 station_authorized "$radio" "$station"; then
+    result="access point does not list the station as authorized"
+  elif ! ping_across "$radio"; then
+    result="no ping reply from 10.0.$radio.1"
+  fi
+  printf 'baseline: %-11s %-12s %6s ms  %s\n' "$ssid" "$kind" "${ms:--}" "$result"
+  [ "$result" = ok ] || failures=$((failures + 1))
+done < <(network_rows)
+wpa disconnect >/dev/null
+stop_supplicant
+ip addr flush dev wlan0
+if ((failures)); then
+  echo "baseline: $failures joins failed"
+  tail -n 60 "$radio_tmp/wpa_supplicant.log"
+  exit 1
+fi
+echo "baseline: every network joined"

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Boots a virtual machine with simulated 802.11 radios (mac80211_hwsim) and real access
+# points (hostapd) and runs the real-radio cases of one build inside it.
+#
+#   scripts/radio-vm/run.sh BUILD_DIR
+#
+# The VM sees the host's root read-only and chroots into it, so it runs the programs of
+# BUILD_DIR as built. Downloaded and generated VM files stay in BUILD_DIR/radio-vm.
+# Exit status: 0 passed, 1 failed, 77 skipped (qemu cannot run here, or the kernel package
+# cannot be fetched); a skip prints why.
+set -euo pipefail
+src_dir=$(cd "$(dirname "$0")/../.." && pwd)
+build_dir=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
+vm_dir=$build_dir/radio-vm
+out_dir=$vm_dir/out
+radios=13
+boot_timeout=${ZV_RADIO_VM_TIMEOUT:-1200}
+
+skip() {
+  echo "radio VM cases skipped: $*"
+  exit 77
+}
+
+need_tool() { # tool package
+  command -v "$1" >/dev/null || PATH=$PATH:/usr/sbin:/sbin command -v "$1" >/dev/null ||
+    skip "$1 is not installed (Debian package $2)"
+}
+
+check_host() {
+  need_tool qemu-system-x86_64 qemu-system-x86
+  need_tool busybox busybox-static
+  need_tool cpio cpio
+  need_tool depmod kmod
+  need_tool hostapd hostapd
+  need_tool wpa_supplicant wpasupplicant
+  need_tool iw iw
+  need_tool rfkill rfkill
+  # The initramfs has no shared libraries: busybox must be the static build.
+  if ldd "$(command -v busybox)" >/dev/null 2>&1; then
+    skip "busybox is dynamically linked (install busybox-static)"
+  fi
+  qemu-system-x86_64 -accel tcg -machine none -display none -nodefaults -S \
+    -monitor none -serial none -daemonize -pidfile "$vm_dir/probe.pid" >/dev/null 2>&1 ||
+    skip "qemu-system-x86_64 cannot start a TCG machine here"
+  kill "$(cat "$vm_dir/probe.pid")" 2>/dev/null || true
+  rm -f "$vm_dir/probe.pid"
+}
+
+# Fetches the Debian kernel package (the versioned one behind linux-image-amd64), unpacks
+# it and indexes its modules. Kept between runs; a new package version replaces it.
+fetch_kernel() {
+  local package
+  package=$(apt-cache depends linux-image-amd64 2>/dev/null |
+    awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }')
+  [ -n "$package" ] || skip "apt-cache knows no linux-image-amd64 package"
+  if [ "$(cat "$vm_dir/kernel.package" 2>/dev/null)" = "$package" ]; then
+    return
+  fi
+  rm -rf "$vm_dir/kernel" "$vm_dir/download" "$vm_dir/kernel.package"
+  mkdir -p "$vm_dir/download"
+  (cd "$vm_dir/download" && apt-get download -q "$package" >/dev/null 2>&1) ||
+    skip "apt-get download $package failed (no package source reachable)"
+  dpkg-deb -x "$vm_dir"/download/"$package"_*.deb "$vm_dir/kernel"
+  rm -rf "$vm_dir/download"
+  depmod -b "$vm_dir/kernel" "$(kernel_version)"
+  echo "$package" >"$vm_dir/kernel.package"
+}
+
+kernel_version() { ls "$vm_dir/kernel/lib/modules"; }
+
+# The initramfs: static busybox, the modules that reach the host's root over 9p, /init and
+# its settings (the host paths the VM works with).
+make_initramfs() {
+  local root=$vm_dir/initramfs version module_dir
+  version=$(kernel_version)
+  module_dir=$vm_dir/kernel/lib/modules/$version/kernel
+  rm -rf "$root"
+  mkdir -p "$root"/{bin,sbin,etc,proc,sys,dev,host,modules}
+  cp "$(command -v busybox)" "$root/bin/busybox"
+  ln -s busybox "$root/bin/sh"
+  for module in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci \
+    netfs fscache 9pnet 9pnet_virtio 9p; do
+    cp "$(find "$module_dir" -name "$module.ko")" "$root/modules/"
+  done
+  echo "virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci" \
+    "netfs fscache 9pnet 9pnet_virtio 9p" >"$root/modules/order"
+  install -m 0755 "$src_dir/scripts/radio-vm/init" "$root/init"
+  install -m 0755 "$src_dir/scripts/radio-vm/modprobe-helper" "$root/sbin/modprobe-helper"
+  cat >"$root/etc/radio-vm.conf" <<CONF
+kernel_root='$vm_dir/kernel'
+src_dir='$src_dir'
+build_dir='$build_dir'
+out_dir='$out_dir'
+radios=$radios
+CONF
+  (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm_dir/initramfs.gz"
+}
+
+boot() {
+  local version
+  version=$(kernel_version)
+  rm -rf "$out_dir"
+  mkdir -p "$out_dir"
+  timeout --foreground "$boot_timeout" qemu-system-x86_64 -accel tcg -m 1024 -smp 2 \
+    -nodefaults -no-reboot -display none -serial stdio -monitor none \
+    -kernel "$vm_dir/kernel/boot/vmlinuz-$version" -initrd "$vm_dir/initramfs.gz" \
+    -append "console=ttyS0 quiet loglevel=1 panic=-1" \
+    -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+    -virtfs local,path="$out_dir",mount_tag=results,security_model=none ||
+    echo "qemu ended with status $?"
+}
+
+case $build_dir/ in
+/tmp/* | /run/*)
+  echo "radio VM: the VM has its own /tmp and /run; use a build directory elsewhere"
+  exit 1
+  ;;
+esac
+mkdir -p "$vm_dir"
+check_host
+fetch_kernel
+make_initramfs
+boot
+if [ ! -f "$out_dir/status" ]; then
+  echo "radio VM: the guest ended without a result"
+  exit 1
+fi
+[ ! -f "$out_dir/timings.txt" ] || cat "$out_dir/timings.txt"
+status=$(cat "$out_dir/status")
+echo "radio VM: guest status $status"
+[ "$status" = 0 ]

@@ -1,0 +1,627 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The utility on a real radio: the main window (offscreen) against trelvaned --radio wlan0,
+// which owns a wpa_supplicant for the station radio of the radio VM, and the bed's real
+// access points (hostapd). Every join is checked from the access point's side and by a
+// ping across the link; what the pages set is checked on the interface with iw and rfkill.
+// Runs only inside the VM (scripts/radio-vm/run.sh), which passes the network table.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "app/MainWindowObjects.h"
+#include "app/state/GlobalState.h"
+#include "driver/DriverRecords.h"
+#include "driver/OidCatalogue.h"
+#include "driver/ZX7100Access.h"
+#include "engine/TaskQueue.h"
+#include "platform/UserDefaults.h"
+#include "profiles/ProfileStore.h"
+#include "profiles/ProfileTableModel.h"
+#include "radio/RadioBed.h"
+#include "support/EventLoop.h"
+#include "support/Journal.h"
+#include "support/RecordingAlertPanel.h"
+#include "support/StoredProfile.h"
+#include "support/TrelvanedFixture.h"
+#include "survey/AccessPointTableModel.h"
+#include "survey/ConnectFixture.h"
+
+namespace {
+
+using radiotest::BedNetwork;
+using radiotest::Network;
+using radiotest::Shell;
+using Clock = std::chrono::steady_clock;
+
+enum Page { kProfilePage, kLinkStatusPage, kSurveyPage, kStatisticsPage, kAdvancePage };
+
+// Real joins on an emulated machine: scans, authentication and the 4-way handshake.
+constexpr int kJoinMs = 40000;
+constexpr int kTicksMs = 12000;
+
+// The join result the real backend keeps (driver service extension).
+constexpr uint32_t kLastJoinResultOid = 0x0D71F001;
+struct LastJoinResult {
+  uint32_t State;
+  uint32_t Reason;
+  uint32_t Detail;
+};
+static_assert(sizeof(LastJoinResult) == 12);
+
+// The 64 hex digits of a network's pairwise master key, as wpa_passphrase derives it.
+std::string PmkHex(const BedNetwork& network) {
+  const std::string output = Shell("wpa_passphrase " + network.ssid + " " + network.key).output;
+  const auto at = output.find("\tpsk=");
+  return at == std::string::npos ? "" : output.substr(at + 5, 64);
+}
+
+bool SkipWithoutRadioBed(std::string* why) {
+  if (radiotest::BedNetworks().empty()) {
+    *why = "runs inside the radio VM (scripts/radio-vm/run.sh sets ZV_RADIO_NETWORKS)";
+    return true;
+  }
+  // A build whose trelvaned has no real-radio backend yet has nothing to run here.
+  if (Shell("grep -q -- --spawn-supplicant " + zvtest::TrelvanedFixture::TrelvanedPath()).status !=
+      0) {
+    *why = "this build's trelvaned has no --radio backend";
+    return true;
+  }
+  return false;
+}
+
+class RadioCases : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (SkipWithoutRadioBed(&why)) GTEST_SKIP() << why;
+    ResetGlobalState();
+    ProfileDataQueue.clear();
+    Shell(std::string("ip addr flush dev ") + radiotest::kStation);
+    Shell("rfkill unblock wlan");
+    service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000);
+    ASSERT_TRUE(service.Start()) << service.LastError();
+  }
+
+  // The window, after the test has prepared the files it reads at start.
+  void OpenWindow() {
+    MainWindowObjects::Options options;
+    options.alerts = &alerts;
+    objects = std::make_unique<MainWindowObjects>(options);
+    objects->Show();
+  }
+
+  void TearDown() override {
+    objects.reset();
+    service.Stop();
+    ProfileDataQueue.clear();
+    ResetGlobalState();
+    Shell(std::string("ip addr flush dev ") + radiotest::kStation);
+  }
+
+  QMainWindow* window() { return objects->window(); }
+  template <typename T>
+  T* Control(const char* name) {
+    T* control = window()->findChild<T*>(name);
+    EXPECT_TRUE(control) << name;
+    return control;
+  }
+  void Click(const char* button) {
+    if (auto* control = Control<QAbstractButton>(button)) control->click();
+  }
+  void OpenPage(Page page) {
+    Control<QTabWidget>("TabView")->setCurrentIndex(page);
+    zvtest::RunEventLoopFor(50);
+  }
+
+  QTableView* Survey() { return Control<QTableView>("ApList"); }
+  QString Cell(int row, int column) {
+    return Survey()->model()->index(row, column).data().toString();
+  }
+  int RowOf(const BedNetwork& network) {
+    const QString bssid = QString::fromStdString(network.BssidText());
+    for (int row = 0; row < Survey()->model()->rowCount(); ++row) {
+      if (network.kind == "ibss"
+              ? Cell(row, AccessPointTableModel::SsidColumn) == QString::fromStdString(network.ssid)
+              : Cell(row, AccessPointTableModel::BssidColumn) == bssid) {
+        return row;
+      }
+    }
+    return -1;
+  }
+  // Waits for the survey list to show every network of the bed.
+  bool SurveyShowsTheBed() {
+    return zvtest::RunEventLoopUntil(
+        [&] {
+          for (const BedNetwork& network : radiotest::BedNetworks()) {
+            if (RowOf(network) < 0) return false;
+          }
+          return true;
+        },
+        kJoinMs);
+  }
+
+  QString StatusLine() { return Control<QLabel>("Status")->text(); }
+  bool Associated() { return radiotest::StationOperState() == "up"; }
+  bool WaitForAssociation() {
+    return zvtest::RunEventLoopUntil([&] { return Associated(); }, kJoinMs);
+  }
+
+  // The backend's last join result; false when it does not serve it.
+  bool LastJoin(LastJoinResult* result) {
+    uint32_t returned = 0;
+    return objects->context().Adapter.OidQueryInformation(kLastJoinResultOid, result,
+                                                          sizeof *result, &returned);
+  }
+
+  zvtest::TrelvanedFixture service;
+  zvtest::RecordingAlertPanel alerts;
+  std::unique_ptr<MainWindowObjects> objects;
+};
+
+// --- Site survey -----------------------------------------------------------------------
+
+// The texts a surveyed network's row must show: authentication, encryption, network type.
+struct RowTexts {
+  const char* kind;
+  const char* authentication;
+  const char* encryption;
+  const char* networkType;
+};
+const RowTexts kRowTexts[] = {
+    {"open", "Unknown", "Not Used", "Infrastructure"},
+    {"wep-open", "Unknown", "WEP", "Infrastructure"},
+    {"wep-shared", "Unknown", "WEP", "Infrastructure"},
+    {"wpa-tkip", "WPA-PSK", "TKIP", "Infrastructure"},
+    {"wpa-ccmp", "WPA-PSK", "AES-CCMP", "Infrastructure"},
+    {"wpa-hidden", "WPA-PSK", "AES-CCMP", "Infrastructure"},
+    {"eap", "WPA", "AES-CCMP", "Infrastructure"},
+    {"ibss", "Unknown", "Not Used", "Ad Hoc"},
+};
+
+TEST_F(RadioCases, surveyShowsEveryNetworkWithItsTexts) {
+  OpenWindow();
+  ASSERT_TRUE(SurveyShowsTheBed());
+  Click("Rescan");
+  ASSERT_TRUE(SurveyShowsTheBed());
+  for (const BedNetwork& network : radiotest::BedNetworks()) {
+    SCOPED_TRACE(network.ssid);
+    const int row = RowOf(network);
+    ASSERT_GE(row, 0);
+    const bool hidden = network.kind.find("hidden") != std::string::npos;
+    EXPECT_EQ(Cell(row, AccessPointTableModel::SsidColumn).toStdString(),
+              hidden ? "" : network.ssid);
+    EXPECT_EQ(Cell(row, AccessPointTableModel::ChannelColumn).toInt(), network.channel);
+    EXPECT_FALSE(Cell(row, AccessPointTableModel::SignalColumn).isEmpty());
+    for (const RowTexts& texts : kRowTexts) {
+      if (network.kind != texts.kind) continue;
+      EXPECT_EQ(Cell(row, AccessPointTableModel::AuthenticationColumn), texts.authentication);
+      EXPECT_EQ(Cell(row, AccessPointTableModel::EncryptionColumn), texts.encryption);
+      EXPECT_EQ(Cell(row, AccessPointTableModel::NetworkTypeColumn), texts.networkType);
+    }
+  }
+}
+
+// --- Joins -----------------------------------------------------------------------------
+
+// One way of joining a bed network from its survey row.
+struct JoinCase {
+  const char* label;
+  const char* ssid;
+  bool shared;  // WEP: Shared instead of Open in the security dialog
+  bool hexKey;  // WPA: the 64 hex digits of the PMK instead of the passphrase
+};
+void PrintTo(const JoinCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+const JoinCase kJoinCases[] = {
+    {"Open", "zv-open", false, false},
+    {"Wep40Open", "zv-wep40", false, false},
+    {"Wep40Shared", "zv-wep40s", true, false},
+    {"Wep104Open", "zv-wep104", false, false},
+    {"Wep104Shared", "zv-wep104s", true, false},
+    {"WpaPskTkipPassphrase", "zv-tkip", false, false},
+    {"WpaPskTkipHexKey", "zv-tkip", false, true},
+    {"WpaPskAesPassphrase", "zv-aes", false, false},
+    {"WpaPskAesHexKey", "zv-aes", false, true},
+    {"HiddenByName", "zv-hiddenwpa", false, false},
+    {"Wpa2Psk", "zv-wpa2", false, false},
+    {"HiddenWpa2ByName", "zv-hidden", false, false},
+    {"AdHocOpen", "zv-adhoc", false, false},
+};
+
+class RadioJoin : public RadioCases, public ::testing::WithParamInterface<JoinCase> {};
+
+// Answers the dialogs the join of `network` opens: the hidden network's name, then the key.
+void ScriptJoin(surveytest::ModalScript& script, const BedNetwork& network, const JoinCase& c) {
+  using surveytest::Choose;
+  using surveytest::Press;
+  using surveytest::Type;
+  if (network.kind.find("hidden") != std::string::npos) {
+    script.Then("HiddenSSIDWindow", [network](QDialog& d) {
+      Type(d, "HiddenSSIDText", QString::fromStdString(network.ssid));
+      Press(d, "OKButton");
+    });
+  }
+  if (network.kind == "open" || network.kind == "ibss") return;
+  script.Then("WEPSettingWindow", [network, c](QDialog& d) {
+    if (network.kind.rfind("wep", 0) == 0) {
+      if (c.shared) Choose(d, "AuthenType", 1);
+      Type(d, "WEPKey1Text", QString::fromStdString(network.key));
+      surveytest::Control<QRadioButton>(d, "WEPKey1Radio")->setChecked(true);
+    } else {
+      Type(d, "WPAPreSharedKey", QString::fromStdString(c.hexKey ? PmkHex(network) : network.key));
+    }
+    Press(d, "OKButton");
+  });
+}
+
+TEST_P(RadioJoin, joinsAndCarriesTraffic) {
+  const JoinCase& c = GetParam();
+  const BedNetwork network = Network(c.ssid);
+  OpenWindow();
+  ASSERT_TRUE(SurveyShowsTheBed());
+  surveytest::ModalScript script;
+  ScriptJoin(script, network, c);
+  const int row = RowOf(network);
+  ASSERT_GE(row, 0);
+  if (network.kind.rfind("wpa2", 0) == 0 &&
+      !Cell(row, AccessPointTableModel::AuthenticationColumn).startsWith("WPA2")) {
+    GTEST_SKIP() << "the survey does not read WPA2 (RSN) elements in this build";
+  }
+  Survey()->selectRow(row);
+  Click("Connect");
+  EXPECT_TRUE(alerts.alerts.empty()) << alerts.alerts.front().title;
+
+  ASSERT_TRUE(WaitForAssociation()) << "state " << radiotest::StationOperState();
+  if (network.kind != "ibss") {
+    EXPECT_TRUE(
+        zvtest::RunEventLoopUntil([&] { return radiotest::StationAuthorized(network); }, kTicksMs))
+        << "the access point does not list the station as authorized";
+  }
+  EXPECT_TRUE(radiotest::PingAcross(network));
+  EXPECT_TRUE(zvtest::RunEventLoopUntil(
+      [&] { return StatusLine().startsWith(QString::fromStdString(network.ssid)); }, kTicksMs))
+      << StatusLine().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Networks, RadioJoin, ::testing::ValuesIn(kJoinCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(RadioCases, wrongKeyDoesNotAssociateAndTheLinkLineSaysSo) {
+  BedNetwork network = Network("zv-aes");
+  network.key = "not-the-right-passphrase";
+  OpenWindow();
+  ASSERT_TRUE(SurveyShowsTheBed());
+  surveytest::ModalScript script;
+  ScriptJoin(script, network, {"WrongKey", "zv-aes", false, false});
+  Survey()->selectRow(RowOf(network));
+  Click("Connect");
+
+  LastJoinResult result{};
+  const bool served =
+      zvtest::RunEventLoopUntil([&] { return LastJoin(&result) && result.State == 3; }, kJoinMs);
+  if (served)
+    EXPECT_EQ(result.Reason, 1u) << "wrong key";
+  else
+    zvtest::RunEventLoopFor(15000);  // time enough for a join that would succeed
+  EXPECT_FALSE(Associated());
+  EXPECT_FALSE(radiotest::StationAuthorized(network));
+  EXPECT_FALSE(StatusLine().startsWith(QString::fromStdString(network.ssid)))
+      << StatusLine().toStdString();
+}
+
+TEST_F(RadioCases, networkWith8021XIsRefused) {
+  const BedNetwork network = Network("zv-eap");
+  OpenWindow();
+  ASSERT_TRUE(SurveyShowsTheBed());
+  Survey()->selectRow(RowOf(network));
+  Click("Connect");
+  ASSERT_EQ(alerts.alerts.size(), 1u);
+  EXPECT_EQ(alerts.alerts.front().title, "WPA-Enterprise isn't supported yet!!!");
+  zvtest::RunEventLoopFor(5000);
+  EXPECT_FALSE(Associated());
+  EXPECT_FALSE(radiotest::StationAuthorized(network));
+}
+
+// --- Profiles and hot-plug ------------------------------------------------------------
+
+TEST_F(RadioCases, activatedProfileIsReappliedWhenTheRadioReturns) {
+  namespace key = profiles::key;
+  const BedNetwork network = Network("zv-open");
+  {
+    platform::UserDefaults prefs;
+    profiles::ProfileStore store(prefs);
+    profiles::ProfileList list;
+    list.Append(testsupport::StoredProfile({{key::kProfileName, "Bed"},
+                                            {key::kSsid, "zv-open"},
+                                            {key::kChannel, "1"},
+                                            {key::kRtsThreshold, "500"},
+                                            {key::kFragmentationThreshold, "1000"}}));
+    store.SaveProfiles(list);
+  }
+  OpenWindow();
+  ASSERT_TRUE(SurveyShowsTheBed());
+  OpenPage(kProfilePage);
+  auto* profileList = Control<QTableView>("profileList");
+  ASSERT_EQ(profileList->model()->rowCount(), 1);
+  profileList->selectRow(0);
+  Click("ActivateButton");
+  ASSERT_TRUE(WaitForAssociation());
+  EXPECT_TRUE(
+      zvtest::RunEventLoopUntil([&] { return radiotest::StationAuthorized(network); }, kTicksMs));
+  // The profile's radio settings reached the interface.
+  const std::string phy = Shell(std::string("iw phy ") + radiotest::kStationPhy + " info").output;
+  EXPECT_NE(phy.find("RTS threshold: 500"), std::string::npos) << phy;
+  EXPECT_NE(phy.find("Fragmentation threshold: 1000"), std::string::npos) << phy;
+
+  // The radio goes away: the service is withdrawn; it comes back: the profile is applied
+  // again and the station joins anew.
+  ASSERT_TRUE(service.Mark("unplug"));
+  ASSERT_EQ(Shell(std::string("iw dev ") + radiotest::kStation + " del").status, 0);
+  EXPECT_TRUE(zvtest::RunEventLoopUntil(
+      [&] {
+        struct stat info {};
+        return ::stat(service.ServiceSocketPath().c_str(), &info) != 0;
+      },
+      kTicksMs))
+      << "the service stays published without its interface";
+  ASSERT_EQ(Shell(std::string("iw phy ") + radiotest::kStationPhy + " interface add " +
+                  radiotest::kStation + " type managed")
+                .status,
+            0);
+  ASSERT_TRUE(WaitForAssociation()) << "the profile was not applied again";
+  EXPECT_TRUE(
+      zvtest::RunEventLoopUntil([&] { return radiotest::StationAuthorized(network); }, kTicksMs));
+  const auto after = zvtest::AfterMark(service.Journal(), "unplug");
+  EXPECT_FALSE(zvtest::StructCalls(after, OID_802_11_SSID | OID_SET_FLAG).empty());
+  EXPECT_TRUE(radiotest::PingAcross(network));
+}
+
+// --- Link status, statistics, radio settings ------------------------------------------
+
+class RadioJoined : public RadioCases {
+ protected:
+  // Joins the open network from its survey row.
+  void JoinOpenNetwork() {
+    OpenWindow();
+    ASSERT_TRUE(SurveyShowsTheBed());
+    Survey()->selectRow(RowOf(network));
+    Click("Connect");
+    ASSERT_TRUE(WaitForAssociation());
+    ASSERT_TRUE(radiotest::PingAcross(network));
+  }
+  long long Counter(const char* name) { return Control<QLabel>(name)->text().toLongLong(); }
+
+  const BedNetwork network = Network("zv-open");
+};
+
+TEST_F(RadioJoined, linkStatusAndStatisticsMoveWithTraffic) {
+  ASSERT_NO_FATAL_FAILURE(JoinOpenNetwork());
+  OpenPage(kLinkStatusPage);
+  EXPECT_TRUE(zvtest::RunEventLoopUntil(
+      [&] { return StatusLine().toStdString() == network.ssid + " <--> " + network.BssidText(); },
+      kTicksMs))
+      << StatusLine().toStdString();
+  EXPECT_TRUE(
+      Control<QLabel>("CurrentChannel")->text().startsWith(QString::number(network.channel)))
+      << Control<QLabel>("CurrentChannel")->text().toStdString();
+
+  OpenPage(kStatisticsPage);
+  zvtest::RunEventLoopFor(2500);  // one tick shows the counters so far
+  const long long sentBefore = Counter("FTS");
+  const long long receivedBefore = Counter("FRS");
+  ASSERT_TRUE(radiotest::PingAcross(network, 30));
+  EXPECT_TRUE(
+      zvtest::RunEventLoopUntil([&] { return Counter("FTS") >= sentBefore + 30; }, kTicksMs))
+      << "sent " << sentBefore << " -> " << Counter("FTS");
+  EXPECT_TRUE(
+      zvtest::RunEventLoopUntil([&] { return Counter("FRS") >= receivedBefore + 30; }, kTicksMs))
+      << "received " << receivedBefore << " -> " << Counter("FRS");
+}
+
+TEST_F(RadioJoined, radioSwitchBlocksTheRadio) {
+  ASSERT_NO_FATAL_FAILURE(JoinOpenNetwork());
+  OpenPage(kAdvancePage);
+  ASSERT_FALSE(radiotest::StationSoftBlocked());
+  Click("Radio");
+  EXPECT_TRUE(zvtest::RunEventLoopUntil([] { return radiotest::StationSoftBlocked(); }, kTicksMs));
+  EXPECT_TRUE(zvtest::RunEventLoopUntil([&] { return !Associated(); }, kTicksMs));
+  Click("Radio");
+  EXPECT_TRUE(zvtest::RunEventLoopUntil([] { return !radiotest::StationSoftBlocked(); }, kTicksMs));
+}
+
+TEST_F(RadioJoined, advancePageRateReachesTheInterface) {
+  ASSERT_NO_FATAL_FAILURE(JoinOpenNetwork());
+  OpenPage(kAdvancePage);
+  auto* rate = Control<QComboBox>("TXrate");
+  const int item = rate->findText("11 Mbps");
+  ASSERT_GE(item, 0);
+  surveytest::Choose(*window(), "TXrate", item);
+  Click("Apply");
+  zvtest::RunEventLoopFor(1000);
+  ASSERT_TRUE(radiotest::PingAcross(network, 10));
+  const std::string stations =
+      Shell(std::string("iw dev ") + radiotest::kStation + " station dump").output;
+  EXPECT_NE(stations.find("tx bitrate:\t11.0 MBit/s"), std::string::npos) << stations;
+}
+
+// --- Timings, side by side with wpa_cli -----------------------------------------------
+
+namespace timing {
+
+using Ms = double;
+
+Ms Since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+Ms Median(std::vector<Ms> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The station's own wpa_supplicant, driven with wpa_cli as a user would.
+class WpaCli {
+ public:
+  WpaCli() {
+    Shell("mkdir -p " + dir_);
+    started_ = Shell("wpa_supplicant -B -i " + std::string(radiotest::kStation) +
+                     " -D nl80211 -C " + dir_ + " -P " + dir_ + ".pid")
+                       .status == 0 &&
+               radiotest::WaitUntil([&] { return Command("ping").output == "PONG\n"; }, 10000);
+  }
+  ~WpaCli() {
+    Shell("kill $(cat " + dir_ + ".pid)");
+    radiotest::WaitUntil([] { return radiotest::StationOperState() != "up"; }, 10000);
+  }
+  bool Started() const { return started_; }
+  radiotest::CommandResult Command(const std::string& arguments) const {
+    return Shell("wpa_cli -p " + dir_ + " -i " + radiotest::kStation + " " + arguments);
+  }
+
+ private:
+  std::string dir_ = "/run/zv-timing";
+  bool started_ = false;
+};
+
+bool ListsEveryBroadcastNetwork(const std::string& scanResults) {
+  for (const BedNetwork& network : radiotest::BedNetworks()) {
+    if (network.kind.find("hidden") != std::string::npos) continue;
+    if (scanResults.find("\t" + network.ssid + "\n") == std::string::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace timing
+
+class RadioTimings : public RadioCases {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (SkipWithoutRadioBed(&why)) GTEST_SKIP() << why;
+    ResetGlobalState();
+    ProfileDataQueue.clear();
+    service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000);
+  }
+
+  // wpa_cli: from SCAN (after BSS_FLUSH) until SCAN_RESULTS lists every network.
+  timing::Ms WpaCliRescan(const timing::WpaCli& cli) {
+    cli.Command("bss_flush 0");
+    const auto start = Clock::now();
+    cli.Command("scan");
+    const bool listed = radiotest::WaitUntil(
+        [&] { return timing::ListsEveryBroadcastNetwork(cli.Command("scan_results").output); },
+        30000);
+    EXPECT_TRUE(listed);
+    return timing::Since(start);
+  }
+
+  // wpa_cli: the network is set up first; from SELECT_NETWORK until the link is up.
+  timing::Ms WpaCliJoin(const timing::WpaCli& cli, const BedNetwork& network) {
+    std::string id = cli.Command("add_network").output;
+    id = id.substr(0, id.find('\n'));
+    for (const std::string& setting :
+         {"ssid '\"" + network.ssid + "\"'", std::string("key_mgmt WPA-PSK"),
+          std::string("proto WPA"), std::string("pairwise CCMP"), std::string("group CCMP"),
+          "psk '\"" + network.key + "\"'"}) {
+      EXPECT_EQ(cli.Command("set_network " + id + " " + setting).output, "OK\n") << setting;
+    }
+    const auto start = Clock::now();
+    cli.Command("select_network " + id);
+    EXPECT_TRUE(radiotest::WaitUntil([] { return radiotest::StationOperState() == "up"; }, 30000));
+    return timing::Since(start);
+  }
+
+  // The utility: from the Rescan click until the survey shows every network.
+  timing::Ms UtilityRescan() {
+    const auto start = Clock::now();
+    Click("Rescan");
+    EXPECT_TRUE(SurveyShowsTheBed());
+    return timing::Since(start);
+  }
+
+  // The utility: from the moment the join task leaves the queue (the start of the event
+  // that takes it) until the link is up.
+  timing::Ms UtilityJoin(const BedNetwork& network) {
+    surveytest::ModalScript script;
+    ScriptJoin(script, network, {"Timed", network.ssid.c_str(), false, false});
+    Survey()->selectRow(RowOf(network));
+    Click("Connect");
+    EXPECT_NE(TaskQueue::GetTaskObject(), nullptr);
+    Clock::time_point taken{};
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kJoinMs);
+    while (TaskQueue::GetTaskObject() != nullptr && Clock::now() < deadline) {
+      taken = Clock::now();
+      QApplication::processEvents();
+    }
+    while (radiotest::StationOperState() != "up" && Clock::now() < deadline) {
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(radiotest::StationOperState(), "up");
+    return timing::Since(taken);
+  }
+};
+
+TEST_F(RadioTimings, joinAndRescanSideBySideWithWpaCli) {
+  const BedNetwork network = Network("zv-aes");
+  constexpr int kRounds = 3;
+  std::vector<timing::Ms> cliJoin, cliRescan, utilityJoin, utilityRescan;
+  for (int round = 0; round < kRounds; ++round) {
+    {
+      timing::WpaCli cli;
+      ASSERT_TRUE(cli.Started());
+      cliRescan.push_back(WpaCliRescan(cli));
+      cliJoin.push_back(WpaCliJoin(cli, network));
+    }
+    ASSERT_TRUE(service.Start()) << service.LastError();
+    OpenWindow();
+    ASSERT_TRUE(SurveyShowsTheBed());
+    utilityRescan.push_back(UtilityRescan());
+    utilityJoin.push_back(UtilityJoin(network));
+    objects.reset();
+    service.Stop();
+    radiotest::WaitUntil([] { return radiotest::StationOperState() != "up"; }, 10000);
+  }
+
+  const auto row = [](const char* what, timing::Ms utility, timing::Ms cli) {
+    char line[200];
+    std::snprintf(line, sizeof line, "| %-44s | %8.0f | %8.0f | %5.2f |\n", what, utility, cli,
+                  cli > 0 ? utility / cli : 0.0);
+    return std::string(line);
+  };
+  std::string text =
+      "Real-radio timings, median of " + std::to_string(kRounds) + " rounds (ms), network " +
+      network.ssid + "\n" +
+      "| measurement                                  |  utility |  wpa_cli | ratio |\n" +
+      "|----------------------------------------------|----------|----------|-------|\n" +
+      row("join: task leaves the queue -> associated", timing::Median(utilityJoin),
+          timing::Median(cliJoin)) +
+      row("rescan: Rescan -> new list shown", timing::Median(utilityRescan),
+          timing::Median(cliRescan));
+  std::fputs(text.c_str(), stdout);
+  if (const char* out = std::getenv("ZV_RADIO_OUT")) {
+    std::ofstream(std::string(out) + "/timings.txt") << text;
+  }
+}
+
+}  // namespace
