@@ -58,15 +58,6 @@ enum Page { kProfilePage, kLinkStatusPage, kSurveyPage, kStatisticsPage, kAdvanc
 constexpr int kJoinMs = 40000;
 constexpr int kTicksMs = 12000;
 
-// The join result the real backend keeps (driver service extension).
-constexpr uint32_t kLastJoinResultOid = 0x0D71F001;
-struct LastJoinResult {
-  uint32_t State;
-  uint32_t Reason;
-  uint32_t Detail;
-};
-static_assert(sizeof(LastJoinResult) == 12);
-
 // The 64 hex digits of a network's pairwise master key, as wpa_passphrase derives it.
 std::string PmkHex(const BedNetwork& network) {
   const std::string output = Shell("wpa_passphrase " + network.ssid + " " + network.key).output;
@@ -74,25 +65,27 @@ std::string PmkHex(const BedNetwork& network) {
   return at == std::string::npos ? "" : output.substr(at + 5, 64);
 }
 
-bool SkipWithoutRadioBed(std::string* why) {
-  if (radiotest::BedNetworks().empty()) {
-    *why = "runs inside the radio VM (scripts/radio-vm/run.sh sets ZV_RADIO_NETWORKS)";
-    return true;
-  }
-  // A build whose trelvaned has no real-radio backend yet has nothing to run here.
-  if (Shell("grep -q -- --spawn-supplicant " + zvtest::TrelvanedFixture::TrelvanedPath()).status !=
-      0) {
-    *why = "this build's trelvaned has no --radio backend";
-    return true;
-  }
-  return false;
+// Why the cases cannot run here ("" when they can); worked out once per run.
+const std::string& SkipReason() {
+  static const std::string reason = [] {
+    if (radiotest::BedNetworks().empty()) {
+      return std::string(
+          "runs inside the radio VM (scripts/radio-vm/run.sh sets ZV_RADIO_NETWORKS)");
+    }
+    // A build whose trelvaned has no real-radio backend has nothing to run here.
+    if (Shell("grep -q -- --spawn-supplicant " + zvtest::TrelvanedFixture::TrelvanedPath())
+            .status != 0) {
+      return std::string("this build's trelvaned has no --radio backend");
+    }
+    return std::string();
+  }();
+  return reason;
 }
 
 class RadioCases : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    if (SkipWithoutRadioBed(&why)) GTEST_SKIP() << why;
+    if (!SkipReason().empty()) GTEST_SKIP() << SkipReason();
     ResetGlobalState();
     ProfileDataQueue.clear();
     Shell(std::string("ip addr flush dev ") + radiotest::kStation);
@@ -166,9 +159,9 @@ class RadioCases : public ::testing::Test {
   }
 
   // The backend's last join result; false when it does not serve it.
-  bool LastJoin(LastJoinResult* result) {
+  bool LastJoin(ZX_LAST_JOIN_RESULT* result) {
     uint32_t returned = 0;
-    return objects->context().Adapter.OidQueryInformation(kLastJoinResultOid, result,
+    return objects->context().Adapter.OidQueryInformation(ZX_OID_802_11_LAST_JOIN_RESULT, result,
                                                           sizeof *result, &returned);
   }
 
@@ -317,7 +310,7 @@ TEST_F(RadioCases, wrongKeyDoesNotAssociateAndTheLinkLineSaysSo) {
   Survey()->selectRow(RowOf(network));
   Click("Connect");
 
-  LastJoinResult result{};
+  ZX_LAST_JOIN_RESULT result{};
   const bool served =
       zvtest::RunEventLoopUntil([&] { return LastJoin(&result) && result.State == 3; }, kJoinMs);
   if (served)
@@ -517,8 +510,7 @@ bool ListsEveryBroadcastNetwork(const std::string& scanResults) {
 class RadioTimings : public RadioCases {
  protected:
   void SetUp() override {
-    std::string why;
-    if (SkipWithoutRadioBed(&why)) GTEST_SKIP() << why;
+    if (!SkipReason().empty()) GTEST_SKIP() << SkipReason();
     ResetGlobalState();
     ProfileDataQueue.clear();
     service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000);
