@@ -90,7 +90,8 @@ class RadioCases : public ::testing::Test {
     ProfileDataQueue.clear();
     Shell(std::string("ip addr flush dev ") + radiotest::kStation);
     Shell("rfkill unblock wlan");
-    service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000);
+    service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000,
+                              15000);
     ASSERT_TRUE(service.Start()) << service.LastError();
   }
 
@@ -140,16 +141,26 @@ class RadioCases : public ::testing::Test {
     }
     return -1;
   }
-  // Waits for the survey list to show every network of the bed.
-  bool SurveyShowsTheBed() {
-    return zvtest::RunEventLoopUntil(
-        [&] {
-          for (const BedNetwork& network : radiotest::BedNetworks()) {
-            if (RowOf(network) < 0) return false;
-          }
-          return true;
-        },
-        kJoinMs);
+  // The bed's networks the survey list does not show.
+  std::string MissingFromSurvey() {
+    std::string missing;
+    for (const BedNetwork& network : radiotest::BedNetworks()) {
+      if (RowOf(network) < 0) missing += " " + network.ssid;
+    }
+    return missing;
+  }
+  // Waits for the survey list to show every network of the bed; a failure names the
+  // missing networks and lists the rows shown.
+  ::testing::AssertionResult SurveyShowsTheBed() {
+    if (zvtest::RunEventLoopUntil([&] { return MissingFromSurvey().empty(); }, kJoinMs)) {
+      return ::testing::AssertionSuccess();
+    }
+    auto failure = ::testing::AssertionFailure() << "missing:" << MissingFromSurvey() << "; rows:";
+    for (int row = 0; row < Survey()->model()->rowCount(); ++row) {
+      failure << " [" << Cell(row, AccessPointTableModel::SsidColumn).toStdString() << " "
+              << Cell(row, AccessPointTableModel::BssidColumn).toStdString() << "]";
+    }
+    return failure;
   }
 
   QString StatusLine() { return Control<QLabel>("Status")->text(); }
@@ -513,7 +524,8 @@ class RadioTimings : public RadioCases {
     if (!SkipReason().empty()) GTEST_SKIP() << SkipReason();
     ResetGlobalState();
     ProfileDataQueue.clear();
-    service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000);
+    service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000,
+                              15000);
   }
 
   // wpa_cli: from SCAN (after BSS_FLUSH) until SCAN_RESULTS lists every network.
