@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -135,9 +136,13 @@ void RadioBackend::ServiceEvents() {
   uint64_t expirations = 0;
   while (::read(retryTimerFd_, &expirations, sizeof(expirations)) > 0) {
   }
+  const bool wasOpen = wpa_.IsOpen();
   bool lost = false;
   for (const std::string& event : wpa_.ReadEvents(&lost)) HandleEvent(event);
   if (lost) LoseSupplicant();
+  // A wpa_supplicant that just said goodbye is not called again at once: the retry timer
+  // looks for its successor.
+  if (wasOpen && !wpa_.IsOpen()) return;
   FollowInterface();
 }
 
@@ -179,11 +184,16 @@ void RadioBackend::ConnectSupplicant() {
   auto state = wpa_.Request("STATUS");
   if (state && ParseKeyValueLines(*state)["wpa_state"] == "COMPLETED") FetchLink();
   RefreshScanList();
+  // A fresh wpa_supplicant knows no networks yet; like a freshly plugged adapter, the
+  // service sweeps the band once so that the first list is there without a rescan.
+  if (bssList_.empty()) wpa_.Request("SCAN");
 }
 
 void RadioBackend::LoseSupplicant() {
-  if (wpa_.IsOpen()) std::fprintf(stderr, "trelvaned: %s is gone\n", options_.iface.c_str());
-  wpa_.Close();
+  if (wpa_.IsOpen()) {
+    std::fprintf(stderr, "trelvaned: %s or its wpa_supplicant is gone\n", options_.iface.c_str());
+  }
+  wpa_.Abandon();
   ownNetworkId_.reset();
   link_.reset();
   signal_.reset();
@@ -637,15 +647,15 @@ OidReply RadioBackend::QueryStatistics(uint32_t cap) {
   const StationCounters counters = Counters();
   NDIS_802_11_STATISTICS statistics{};
   statistics.Length = sizeof(statistics);
-  auto put = [](int64_t& field, uint64_t value) {
-    const auto signedValue = static_cast<int64_t>(value);
-    std::memcpy(&field, &signedValue, sizeof(signedValue));  // 4-byte aligned field
+  // The 64-bit fields sit at 4-byte alignment: written byte-wise, never through a reference.
+  auto put = [&statistics](size_t offset, uint64_t value) {
+    std::memcpy(reinterpret_cast<uint8_t*>(&statistics) + offset, &value, sizeof(value));
   };
-  put(statistics.TransmittedFragmentCount, counters.txPackets);
-  put(statistics.FailedCount, counters.txFailed);
-  put(statistics.RetryCount, counters.txRetries);
-  put(statistics.ACKFailureCount, counters.txFailed);
-  put(statistics.ReceivedFragmentCount, counters.rxPackets);
+  put(offsetof(NDIS_802_11_STATISTICS, TransmittedFragmentCount), counters.txPackets);
+  put(offsetof(NDIS_802_11_STATISTICS, FailedCount), counters.txFailed);
+  put(offsetof(NDIS_802_11_STATISTICS, RetryCount), counters.txRetries);
+  put(offsetof(NDIS_802_11_STATISTICS, ACKFailureCount), counters.txFailed);
+  put(offsetof(NDIS_802_11_STATISTICS, ReceivedFragmentCount), counters.rxPackets);
   return AnswerValue(cap, statistics);
 }
 

@@ -44,8 +44,12 @@ bool WpaControl::Open(const std::string& controlDir, const std::string& iface, s
 }
 
 void WpaControl::Close() {
+  if (events_ != nullptr) wpa_ctrl_detach(events_);
+  Abandon();
+}
+
+void WpaControl::Abandon() {
   if (events_ != nullptr) {
-    wpa_ctrl_detach(events_);
     wpa_ctrl_close(events_);
     events_ = nullptr;
   }

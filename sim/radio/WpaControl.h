@@ -22,6 +22,9 @@ class WpaControl {
   // reason when wpa_supplicant is not there or refuses.
   bool Open(const std::string& controlDir, const std::string& iface, std::string* error);
   void Close();
+  // Closes without saying goodbye, for a wpa_supplicant that has gone: a DETACH to a dying
+  // peer could wait for its answer for seconds.
+  void Abandon();
   bool IsOpen() const { return command_ != nullptr; }
 
   // One command and its reply text; nullopt when wpa_supplicant did not answer.

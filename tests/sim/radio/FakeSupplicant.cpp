@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FakeSupplicant.h"
+
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+#include <sys/socket.h>
+
+namespace radiotest {
+
+FakeSupplicant::FakeSupplicant(std::string dir, std::string iface)
+    : dir_(std::move(dir)), path_(dir_ + "/" + iface) {}
+
+FakeSupplicant::~FakeSupplicant() {
+  Stop();
+}
+
+bool FakeSupplicant::Start() {
+  fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
+  ::unlink(path_.c_str());
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      ::pipe(stopPipe_) != 0) {
+    return false;
+  }
+  thread_ = std::thread([this] { Serve(); });
+  return true;
+}
+
+void FakeSupplicant::Stop() {
+  if (thread_.joinable()) {
+    const char byte = 1;
+    (void)!::write(stopPipe_[1], &byte, 1);
+    thread_.join();
+  }
+  for (int& fd : {std::ref(fd_), std::ref(stopPipe_[0]), std::ref(stopPipe_[1])}) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  ::unlink(path_.c_str());
+  std::lock_guard lock(mutex_);
+  attached_.clear();
+}
+
+void FakeSupplicant::Reply(const std::string& command, const std::string& reply) {
+  std::lock_guard lock(mutex_);
+  replies_[command] = reply;
+}
+
+void FakeSupplicant::Event(const std::string& event) {
+  const std::string message = "<3>" + event;
+  std::lock_guard lock(mutex_);
+  for (const sockaddr_un& client : attached_) {
+    ::sendto(fd_, message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&client),
+             sizeof(client));
+  }
+}
+
+std::vector<std::string> FakeSupplicant::Commands() const {
+  std::lock_guard lock(mutex_);
+  return commands_;
+}
+
+void FakeSupplicant::ClearCommands() {
+  std::lock_guard lock(mutex_);
+  commands_.clear();
+}
+
+size_t FakeSupplicant::AttachedCount() const {
+  std::lock_guard lock(mutex_);
+  return attached_.size();
+}
+
+std::string FakeSupplicant::ReplyTo(const std::string& command) {
+  std::lock_guard lock(mutex_);
+  commands_.push_back(command);
+  if (auto it = replies_.find(command); it != replies_.end()) return it->second;
+  const std::string first = command.substr(0, command.find(' '));
+  if (auto it = replies_.find(first); it != replies_.end()) return it->second;
+  if (command == "ADD_NETWORK") return std::to_string(nextNetworkId_++) + "\n";
+  if (command.starts_with("BSS ")) return "";  // no (more) scan results
+  return "OK\n";
+}
+
+void FakeSupplicant::Serve() {
+  while (true) {
+    pollfd polls[2] = {{fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    if (::poll(polls, 2, -1) < 0) continue;
+    if (polls[1].revents != 0) return;
+    char buffer[8192];
+    sockaddr_un from{};
+    socklen_t fromLength = sizeof(from);
+    const ssize_t got =
+        ::recvfrom(fd_, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (got < 0) continue;
+    const std::string command(buffer, static_cast<size_t>(got));
+    if (command == "ATTACH" || command == "DETACH") {
+      std::lock_guard lock(mutex_);
+      if (command == "ATTACH") attached_.push_back(from);
+      commands_.push_back(command);
+    }
+    const std::string reply =
+        command == "ATTACH" || command == "DETACH" ? "OK\n" : ReplyTo(command);
+    ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+  }
+}
+
+}  // namespace radiotest
