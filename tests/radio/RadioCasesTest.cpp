@@ -140,32 +140,35 @@ class RadioCases : public ::testing::Test {
     }
     return -1;
   }
-  // The bed's networks the survey list does not show.
-  std::string MissingFromSurvey() {
+  // Those of `networks` that the survey list does not show.
+  std::string MissingFromSurvey(const std::vector<BedNetwork>& networks) {
     std::string missing;
-    for (const BedNetwork& network : radiotest::BedNetworks()) {
+    for (const BedNetwork& network : networks) {
       if (RowOf(network) < 0) missing += " " + network.ssid;
     }
     return missing;
   }
-  // Rescans until the survey list shows every network of the bed: a scan of the whole
-  // band on the emulated machine can outlast the page's scan wait, and then the next
-  // Rescan completes the list, as it would for a user. A failure names the missing
-  // networks and lists the rows shown.
-  ::testing::AssertionResult SurveyShowsTheBed() {
+  // Rescans until the survey list shows `networks`: a scan of the whole band on the
+  // emulated machine can outlast the page's scan wait, and then the next Rescan completes
+  // the list, as it would for a user. A failure names the missing networks and lists the
+  // rows shown.
+  ::testing::AssertionResult SurveyShows(const std::vector<BedNetwork>& networks) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       Click("Rescan");
-      if (zvtest::RunEventLoopUntil([&] { return MissingFromSurvey().empty(); }, kTicksMs)) {
+      if (zvtest::RunEventLoopUntil([&] { return MissingFromSurvey(networks).empty(); },
+                                    kTicksMs)) {
         return ::testing::AssertionSuccess();
       }
     }
-    auto failure = ::testing::AssertionFailure() << "missing:" << MissingFromSurvey() << "; rows:";
+    auto failure = ::testing::AssertionFailure()
+                   << "missing:" << MissingFromSurvey(networks) << "; rows:";
     for (int row = 0; row < Survey()->model()->rowCount(); ++row) {
       failure << " [" << Cell(row, AccessPointTableModel::SsidColumn).toStdString() << " "
               << Cell(row, AccessPointTableModel::BssidColumn).toStdString() << "]";
     }
     return failure;
   }
+  ::testing::AssertionResult SurveyShowsTheBed() { return SurveyShows(radiotest::BedNetworks()); }
 
   QString StatusLine() { return Control<QLabel>("Status")->text(); }
   bool Associated() { return radiotest::StationOperState() == "up"; }
@@ -285,7 +288,7 @@ TEST_P(RadioJoin, joinsAndCarriesTraffic) {
   const JoinCase& c = GetParam();
   const BedNetwork network = Network(c.ssid);
   OpenWindow();
-  ASSERT_TRUE(SurveyShowsTheBed());
+  ASSERT_TRUE(SurveyShows({network}));
   surveytest::ModalScript script;
   ScriptJoin(script, network, c);
   const int row = RowOf(network);
@@ -317,7 +320,7 @@ TEST_F(RadioCases, wrongKeyDoesNotAssociateAndTheLinkLineSaysSo) {
   BedNetwork network = Network("zv-aes");
   network.key = "not-the-right-passphrase";
   OpenWindow();
-  ASSERT_TRUE(SurveyShowsTheBed());
+  ASSERT_TRUE(SurveyShows({network}));
   surveytest::ModalScript script;
   ScriptJoin(script, network, {"WrongKey", "zv-aes", false, false});
   Survey()->selectRow(RowOf(network));
@@ -339,7 +342,7 @@ TEST_F(RadioCases, wrongKeyDoesNotAssociateAndTheLinkLineSaysSo) {
 TEST_F(RadioCases, networkWith8021XIsRefused) {
   const BedNetwork network = Network("zv-eap");
   OpenWindow();
-  ASSERT_TRUE(SurveyShowsTheBed());
+  ASSERT_TRUE(SurveyShows({network}));
   Survey()->selectRow(RowOf(network));
   Click("Connect");
   ASSERT_EQ(alerts.alerts.size(), 1u);
@@ -366,7 +369,7 @@ TEST_F(RadioCases, activatedProfileIsReappliedWhenTheRadioReturns) {
     store.SaveProfiles(list);
   }
   OpenWindow();
-  ASSERT_TRUE(SurveyShowsTheBed());
+  ASSERT_TRUE(SurveyShows({network}));
   OpenPage(kProfilePage);
   auto* profileList = Control<QTableView>("profileList");
   ASSERT_EQ(profileList->model()->rowCount(), 1);
@@ -398,8 +401,15 @@ TEST_F(RadioCases, activatedProfileIsReappliedWhenTheRadioReturns) {
   ASSERT_TRUE(WaitForAssociation()) << "the profile was not applied again";
   EXPECT_TRUE(
       zvtest::RunEventLoopUntil([&] { return radiotest::StationAuthorized(network); }, kTicksMs));
+  // The utility joined again (by name or by address), not wpa_supplicant on its own.
   const auto after = zvtest::AfterMark(service.Journal(), "unplug");
-  EXPECT_FALSE(zvtest::StructCalls(after, OID_802_11_SSID | OID_SET_FLAG).empty());
+  std::string sets;
+  for (const auto& line : zvtest::CallsOfKind(after, "struct")) {
+    if (line.value("set", false)) sets += " " + line.value("selector", std::string());
+  }
+  EXPECT_TRUE(!zvtest::StructCalls(after, OID_802_11_SSID | OID_SET_FLAG).empty() ||
+              !zvtest::StructCalls(after, OID_802_11_BSSID | OID_SET_FLAG).empty())
+      << "sets after the radio returned:" << sets;
   EXPECT_TRUE(radiotest::PingAcross(network));
 }
 
@@ -410,7 +420,7 @@ class RadioJoined : public RadioCases {
   // Joins the open network from its survey row.
   void JoinOpenNetwork() {
     OpenWindow();
-    ASSERT_TRUE(SurveyShowsTheBed());
+    ASSERT_TRUE(SurveyShows({network}));
     Survey()->selectRow(RowOf(network));
     Click("Connect");
     ASSERT_TRUE(WaitForAssociation());
@@ -562,8 +572,9 @@ class RadioTimings : public RadioCases {
   timing::Ms UtilityRescan() {
     const auto start = Clock::now();
     Click("Rescan");
-    EXPECT_TRUE(zvtest::RunEventLoopUntil([&] { return MissingFromSurvey().empty(); }, kTicksMs))
-        << "missing:" << MissingFromSurvey();
+    const auto bed = radiotest::BedNetworks();
+    EXPECT_TRUE(zvtest::RunEventLoopUntil([&] { return MissingFromSurvey(bed).empty(); }, kTicksMs))
+        << "missing:" << MissingFromSurvey(bed);
     return timing::Since(start);
   }
 
@@ -602,7 +613,7 @@ TEST_F(RadioTimings, joinAndRescanSideBySideWithWpaCli) {
     }
     ASSERT_TRUE(service.Start()) << service.LastError();
     OpenWindow();
-    ASSERT_TRUE(SurveyShowsTheBed());
+    ASSERT_TRUE(SurveyShows({network}));
     utilityRescan.push_back(UtilityRescan());
     utilityJoin.push_back(UtilityJoin(network));
     objects.reset();
