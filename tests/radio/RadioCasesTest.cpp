@@ -506,9 +506,12 @@ class WpaCli {
                        .status == 0 &&
                radiotest::WaitUntil([&] { return Command("ping").output == "PONG\n"; }, 10000);
   }
+  // Stops wpa_supplicant and waits until it has gone, so that the next one can take the
+  // interface.
   ~WpaCli() {
-    Shell("kill $(cat " + dir_ + ".pid)");
-    radiotest::WaitUntil([] { return radiotest::StationOperState() != "up"; }, 10000);
+    const std::string pid = Shell("cat " + dir_ + ".pid").output;
+    Shell("kill " + pid);
+    radiotest::WaitUntil([&] { return Shell("kill -0 " + pid).status != 0; }, 15000);
   }
   bool Started() const { return started_; }
   radiotest::CommandResult Command(const std::string& arguments) const {
@@ -604,21 +607,34 @@ TEST_F(RadioTimings, joinAndRescanSideBySideWithWpaCli) {
   const BedNetwork network = Network("zv-aes");
   constexpr int kRounds = 3;
   std::vector<timing::Ms> cliJoin, cliRescan, utilityJoin, utilityRescan;
+  // Rounds alternate between wpa_cli and the utility; a round that fails ends the series,
+  // and the table still shows the rounds completed.
   for (int round = 0; round < kRounds; ++round) {
     {
       timing::WpaCli cli;
-      ASSERT_TRUE(cli.Started());
+      if (!cli.Started()) {
+        ADD_FAILURE() << "wpa_supplicant for wpa_cli did not start";
+        break;
+      }
       cliRescan.push_back(WpaCliRescan(cli));
       cliJoin.push_back(WpaCliJoin(cli, network));
     }
-    ASSERT_TRUE(service.Start()) << service.LastError();
+    if (!service.Start()) {
+      ADD_FAILURE() << service.LastError();
+      break;
+    }
     OpenWindow();
-    ASSERT_TRUE(SurveyShows({network}));
-    utilityRescan.push_back(UtilityRescan());
-    utilityJoin.push_back(UtilityJoin(network));
+    const ::testing::AssertionResult shown = SurveyShows({network});
+    if (shown) {
+      utilityRescan.push_back(UtilityRescan());
+      utilityJoin.push_back(UtilityJoin(network));
+    } else {
+      ADD_FAILURE() << "round " << round << ": " << shown.message();
+    }
     objects.reset();
     service.Stop();
     radiotest::WaitUntil([] { return radiotest::StationOperState() != "up"; }, 10000);
+    if (!shown) break;
   }
 
   const auto row = [](const char* what, timing::Ms utility, timing::Ms cli) {
@@ -628,8 +644,8 @@ TEST_F(RadioTimings, joinAndRescanSideBySideWithWpaCli) {
     return std::string(line);
   };
   std::string text =
-      "Real-radio timings, median of " + std::to_string(kRounds) + " rounds (ms), network " +
-      network.ssid + "\n" +
+      "Real-radio timings, median of " + std::to_string(utilityJoin.size()) +
+      " rounds (ms), network " + network.ssid + "\n" +
       "| measurement                                  |  utility |  wpa_cli | ratio |\n" +
       "|----------------------------------------------|----------|----------|-------|\n" +
       row("join: task leaves the queue -> associated", timing::Median(utilityJoin),
