@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 #include <sys/timerfd.h>
@@ -29,6 +30,12 @@ constexpr size_t kMaxBssEntries = 256;
 constexpr auto kSignalFreshness = std::chrono::milliseconds(500);
 // While the interface or wpa_supplicant is missing, it is looked for this often.
 constexpr long kRetryMilliseconds = 500;
+// A scan request is answered when the sweep is done, as the adapter's is, so that the list
+// read right after it is the new one; the wait stays below the utility's 3-second bound.
+constexpr auto kScanAnswerLimit = std::chrono::milliseconds(2500);
+// The service is published with the first sweeps' list, as a freshly plugged adapter has
+// one; sweeps that take longer than this in all publish it with what they found.
+constexpr auto kFirstSweepLimit = std::chrono::milliseconds(12000);
 
 OidReply Failure(int32_t status) {
   return OidReply{status, {}};
@@ -177,16 +184,52 @@ void RadioBackend::ConnectSupplicant() {
   }
   ArmRetry(false);
   std::fprintf(stderr, "trelvaned: serving %s through wpa_supplicant\n", options_.iface.c_str());
-  // The adapter came back after being gone: the utility applies its active profile again.
-  if (lostOnce_) RequestReapply(0);
+  if (lostOnce_) {
+    // The adapter came back after being gone. It comes back as a plugged-in adapter does,
+    // without a network of ours (a wpa_supplicant that lived on would rejoin by itself),
+    // and the utility applies its active profile again.
+    ForgetOwnNetwork();
+    RequestReapply(0);
+  }
   link_.reset();
   tracker_.Disconnected();
   auto state = wpa_.Request("STATUS");
   if (state && ParseKeyValueLines(*state)["wpa_state"] == "COMPLETED") FetchLink();
   RefreshScanList();
   // A fresh wpa_supplicant knows no networks yet; like a freshly plugged adapter, the
-  // service sweeps the band once so that the first list is there without a rescan.
-  if (bssList_.empty()) wpa_.Request("SCAN");
+  // service sweeps the band before it is published, so that the first list is there
+  // without a rescan. A second sweep catches the networks the first one missed.
+  if (bssList_.empty()) {
+    const auto started = std::chrono::steady_clock::now();
+    if (Sweep(kFirstSweepLimit) == SweepOutcome::kDone) {
+      Sweep(kFirstSweepLimit - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - started));
+    }
+  }
+}
+
+RadioBackend::SweepOutcome RadioBackend::Sweep(std::chrono::milliseconds limit) {
+  auto reply = wpa_.Request("SCAN");
+  // FAIL-BUSY: a scan is already running, and its results are what the caller wants.
+  if (!reply || !(reply->starts_with("OK") || reply->starts_with("FAIL-BUSY"))) {
+    return SweepOutcome::kRefused;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (wpa_.IsOpen()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd wait{wpa_.EventDescriptor(), POLLIN, 0};
+    if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0) continue;
+    bool lost = false;
+    bool done = false;
+    for (const std::string& event : wpa_.ReadEvents(&lost)) {
+      done |= HandleEvent(event).scanResults;
+    }
+    if (lost) LoseSupplicant();
+    if (done) return SweepOutcome::kDone;
+  }
+  return SweepOutcome::kTimedOut;
 }
 
 void RadioBackend::LoseSupplicant() {
@@ -194,7 +237,9 @@ void RadioBackend::LoseSupplicant() {
     std::fprintf(stderr, "trelvaned: %s or its wpa_supplicant is gone\n", options_.iface.c_str());
   }
   wpa_.Abandon();
-  ownNetworkId_.reset();
+  // Our own wpa_supplicant lives on when the interface goes: the network stays ours to
+  // remove. Any other may have restarted, and the number may then be someone else's.
+  if (!(options_.spawnSupplicant && supplicant_.Running())) ownNetworkId_.reset();
   link_.reset();
   signal_.reset();
   tracker_.Disconnected();
@@ -202,7 +247,7 @@ void RadioBackend::LoseSupplicant() {
   if (ifindex_ != 0) ArmRetry(true);
 }
 
-void RadioBackend::HandleEvent(const std::string& event) {
+EventEffect RadioBackend::HandleEvent(const std::string& event) {
   const bool wasAssociated = tracker_.Associated();
   const EventEffect effect = tracker_.Feed(event);
   if (effect.connected) {
@@ -214,6 +259,7 @@ void RadioBackend::HandleEvent(const std::string& event) {
   }
   if (effect.scanResults) RefreshScanList();
   if (effect.terminating) LoseSupplicant();
+  return effect;
 }
 
 void RadioBackend::FetchLink() {
@@ -516,10 +562,10 @@ bool RadioBackend::RadioOn() const {
 }
 
 OidReply RadioBackend::Scan() {
-  auto reply = wpa_.Request("SCAN");
-  // FAIL-BUSY: a scan is already running, and its results are what the caller wants.
-  if (reply && (reply->starts_with("OK") || reply->starts_with("FAIL-BUSY"))) return Success();
-  return Failure(wire::kStatusGeneralError);
+  if (!RadioOn()) return Failure(wire::kStatusGeneralError);
+  // A sweep still running when the wait ends finishes later; its list then replaces this one.
+  if (Sweep(kScanAnswerLimit) == SweepOutcome::kRefused) return Failure(wire::kStatusGeneralError);
+  return Success();
 }
 
 void RadioBackend::ForgetOwnNetwork() {

@@ -109,7 +109,11 @@ class RadioBackend : public AdapterBackend {
   void ConnectSupplicant();
   void LoseSupplicant();
   void FollowInterface();
-  void HandleEvent(const std::string& event);
+  EventEffect HandleEvent(const std::string& event);
+  enum class SweepOutcome { kRefused, kTimedOut, kDone };
+  // Asks for a scan and waits, at most `limit`, for its results, handling every event that
+  // arrives meanwhile.
+  SweepOutcome Sweep(std::chrono::milliseconds limit);
   void FetchLink();
   void RefreshScanList();
   const SignalSample& Signal();

@@ -51,8 +51,9 @@ bool SupplicantProcess::Running() {
 void SupplicantProcess::Stop() {
   if (pid_ < 0) return;
   ::kill(pid_, SIGTERM);
-  // wpa_supplicant deinitialises the interface on SIGTERM; give it a moment, then insist.
-  for (int i = 0; i < 50 && Running(); ++i) {
+  // wpa_supplicant deinitialises the interface on SIGTERM and removes its control socket;
+  // a successor started while it still runs could not create its own. Up to 5 s, then KILL.
+  for (int i = 0; i < 250 && Running(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (pid_ >= 0) {

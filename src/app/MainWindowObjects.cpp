@@ -11,7 +11,6 @@
 #include "monitor/StatisticsPageController.h"
 #include "platform/UserDefaults.h"
 #include "platform/qt/ConnectionEvents.h"
-#include "platform/qt/ConnectionEvents.h"
 #include "platform/qt/QtAlertPanel.h"
 #include "profiles/ProfileEditorController.h"
 #include "profiles/ProfilePageController.h"
@@ -79,6 +78,9 @@ void MainWindowObjects::CreateControllers() {
   outlets_.ProfileEditor = new ProfileEditorController(context_, parent);
   outlets_.WEPSetting = new WEPSettingController(context_, parent);
   outlets_.HiddenSSID = new HiddenSSIDController(context_, parent);
+  outlets_.TaskQueueOwner = outlets_.SiteSurveyPage;
+  outlets_.ProfileList = outlets_.ProfilePage;
+  outlets_.ConnectDialogs = outlets_.SiteSurveyPage;
 }
 
 void MainWindowObjects::InsertPages() {

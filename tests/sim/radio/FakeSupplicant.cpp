@@ -50,6 +50,11 @@ void FakeSupplicant::Reply(const std::string& command, const std::string& reply)
   replies_[command] = reply;
 }
 
+void FakeSupplicant::EventAfter(const std::string& command, const std::string& event) {
+  std::lock_guard lock(mutex_);
+  eventsAfter_[command] = event;
+}
+
 void FakeSupplicant::Event(const std::string& event) {
   const std::string message = "<3>" + event;
   std::lock_guard lock(mutex_);
@@ -105,6 +110,12 @@ void FakeSupplicant::Serve() {
     const std::string reply =
         command == "ATTACH" || command == "DETACH" ? "OK\n" : ReplyTo(command);
     ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+    std::string event;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = eventsAfter_.find(command); it != eventsAfter_.end()) event = it->second;
+    }
+    if (!event.empty()) Event(event);
   }
 }
 

@@ -30,6 +30,8 @@ class FakeSupplicant {
   // The reply to `command` exactly, or else to every command starting with `command`
   // and a blank. Without one the reply is "OK\n".
   void Reply(const std::string& command, const std::string& reply);
+  // After replying to `command` (exactly), sends `event` to the attached clients.
+  void EventAfter(const std::string& command, const std::string& event);
   // Sends "<3>event" to every attached client.
   void Event(const std::string& event);
   std::vector<std::string> Commands() const;
@@ -47,6 +49,7 @@ class FakeSupplicant {
   std::thread thread_;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> replies_;
+  std::map<std::string, std::string> eventsAfter_;
   std::vector<std::string> commands_;
   std::vector<sockaddr_un> attached_;
   int nextNetworkId_ = 0;

@@ -146,6 +146,16 @@ TEST_F(RadioBackendTest, ServesTheScanListWithHiddenNetworksNameless) {
   supplicant_->Reply("BSS NEXT-0", "");
   supplicant_->Event("CTRL-EVENT-SCAN-RESULTS ");
   ASSERT_TRUE(PumpUntil([&] { return U32At(Query(OID_802_11_BSSID_LIST, 4096)) == 1; }));
+
+  // A scan request is answered once the sweep's results are in: the list read right after
+  // it is the new one.
+  supplicant_->Reply("BSS NEXT-0", Bss(4, "02:00:00:00:02:00", "000000"));
+  supplicant_->EventAfter("SCAN", "CTRL-EVENT-SCAN-RESULTS ");
+  EXPECT_EQ(Set(OID_802_11_BSSID_LIST_SCAN, U32(0)).status, wire::kStatusSuccess);
+  EXPECT_EQ(U32At(Query(OID_802_11_BSSID_LIST, 4096)), 2u);
+  // A refused scan is a failure, not a silent success.
+  supplicant_->Reply("SCAN", "FAIL\n");
+  EXPECT_EQ(Set(OID_802_11_BSSID_LIST_SCAN, U32(0)).status, wire::kStatusGeneralError);
 }
 
 TEST_F(RadioBackendTest, JoinAsksForTheNetworkAndStateFollowsTheEvents) {
@@ -269,6 +279,8 @@ TEST_F(RadioBackendTest, SupplicantGoingAndReturningAsksForReapplication) {
 TEST(TrelvanedRadio, WithdrawsAndRepublishesAndMasksKeys) {
   simtest::RunningService service;
   FakeSupplicant supplicant(service.Dir(), "lo");
+  // No networks known yet: the service sweeps once before it publishes itself.
+  supplicant.EventAfter("SCAN", "CTRL-EVENT-SCAN-RESULTS ");
   ASSERT_TRUE(supplicant.Start());
   ASSERT_TRUE(service.Start("", {"--radio", "lo", "--supplicant-dir", service.Dir()}));
 
