@@ -1,18 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindowObjects.h"
 
+#include <chrono>
+
+#include <QCoreApplication>
+#include <QFrame>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/KeyboardShortcuts.h"
+#include "app/StatusBarPresenter.h"
+#include "app/WindowGeometry.h"
 #include "app/ZvConfig7100Controller.h"
 #include "driver/ZX7100Access.h"
 #include "monitor/LinkStatusPageController.h"
 #include "monitor/StatisticsPageController.h"
 #include "platform/UserDefaults.h"
 #include "platform/qt/ConnectionEvents.h"
-#include "platform/qt/ConnectionEvents.h"
 #include "platform/qt/QtAlertPanel.h"
+#include "platform/qt/ResponsiveWait.h"
+#include "platform/qt/StatusTexts.h"
+#include "platform/qt/VisibleFocusFrame.h"
 #include "profiles/ProfileEditorController.h"
 #include "profiles/ProfilePageController.h"
 #include "settings/AboutPageController.h"
@@ -30,10 +41,16 @@ std::unique_ptr<QMainWindow> LoadWindow(Ui::MainWindow& ui) {
   return window;
 }
 
-// Puts a page controller's widget into its tab page.
+// Puts a page controller's widget into its tab page, inside a scroll area: on a small
+// screen (or a large scale factor) every control of the page stays reachable.
 void FillTab(QWidget* tab, QWidget* page) {
   if (tab == nullptr || page == nullptr) return;
-  tab->layout()->addWidget(page);
+  auto* scroller = new QScrollArea;
+  scroller->setObjectName(tab->objectName() + QStringLiteral("Scroller"));
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  scroller->setWidget(page);
+  tab->layout()->addWidget(scroller);
 }
 
 }  // namespace
@@ -56,10 +73,13 @@ MainWindowObjects::MainWindowObjects(const Options& options)
   CreateControllers();
   InsertPages();
   ConnectOutlets();
+  InstallWindowBehaviour(options);
   Awake();
 }
 
 MainWindowObjects::~MainWindowObjects() {
+  // A window that goes without being closed (the program quits) still keeps its place.
+  if (window_->isVisible()) geometry_->Save();
   // The controllers are children of the window and hold references into the context:
   // they go first.
   window_.reset();
@@ -117,6 +137,25 @@ void MainWindowObjects::Awake() {
   outlets_.MainController->awakeFromNib();
 }
 
+void MainWindowObjects::InstallWindowBehaviour(const Options& options) {
+  statusBar_ = new StatusBarPresenter(window_->statusBar(), *events_, window_.get());
+  geometry_ = new WindowGeometryKeeper(window_.get());
+  focusFrame_ = new platform::VisibleFocusFrame(window_.get());
+  InstallKeyboardShortcuts(
+      outlets_, options.quit ? options.quit : [] { QCoreApplication::quit(); });
+  adapter_->SetScanWait([this](uint32_t ticks) { ScanWait(ticks); });
+}
+
+void MainWindowObjects::ScanWait(uint32_t ticks) {
+  emit events_->statusMessage(platform::status::Scanning());
+  outlets_.SiteSurveyPage->ShowScanInProgress(true);
+  // Ticks of the 60 Hz clock.
+  platform::WaitKeepingWindowsPainted(std::chrono::milliseconds(uint64_t{ticks} * 1000 / 60));
+  outlets_.SiteSurveyPage->ShowScanInProgress(false);
+  emit events_->statusMessage(QString());
+}
+
 void MainWindowObjects::Show() {
+  geometry_->Restore();
   window_->show();
 }

@@ -16,7 +16,7 @@
 #include "survey/SiteSurveyPageController.h"
 
 ZvConfig7100Controller::ZvConfig7100Controller(AppContext& context, QObject* parent)
-    : QObject(parent), context_(context) {}
+    : QObject(parent), context_(context), deviceStatus_(context.Events) {}
 
 ZvConfig7100Controller::~ZvConfig7100Controller() = default;
 
@@ -44,8 +44,10 @@ void ZvConfig7100Controller::OnTimer() {
                               sizeof reapplyRequest, &returned);
   if ((reapplyRequest & 0xFF) == 1) HonourReapplyRequest();
 
+  using State = DeviceStatusReporter::State;
   if (G_bDeviceExist && reachable) {
     if (!G_bRadio) outlets_.SiteSurveyPage->ClearAPList();
+    deviceStatus_.Report(G_bRadio ? State::Ready : State::RadioOff);
     return;
   }
 
@@ -53,8 +55,10 @@ void ZvConfig7100Controller::OnTimer() {
   G_bDeviceExist = IsDeviceDriverExist() ? 1 : 0;
   if (!G_bDeviceExist) {
     outlets_.SiteSurveyPage->StopSiteSurveyTimer();
+    deviceStatus_.Report(State::NoAdapter);
     return;
   }
+  deviceStatus_.Report(State::Ready);
   ReinitialisePages();
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include "app/AppContext.h"
+#include "app/DeviceStatusReporter.h"
 #include "app/ReapplyReadyWait.h"
 
 namespace platform {
@@ -44,4 +45,5 @@ class ZvConfig7100Controller : public QObject {
   Outlets outlets_;
   platform::RunLoopTimer* timer_ = nullptr;
   ReapplyReadyWaitLimits readyLimits_;
+  DeviceStatusReporter deviceStatus_;
 };

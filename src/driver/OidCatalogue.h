@@ -42,5 +42,9 @@ inline constexpr uint32_t ZX_OID_802_11_ADD_WPA = 0x0D710116;
 inline constexpr uint32_t ZX_OID_802_11_TX_POWER_PERCENT = 0x0D710118;
 inline constexpr uint32_t ZX_OID_VERSION_INFO = 0x0D710119;
 
+// Extensions of this system (0x0D71F000..0x0D71F0FF): never part of a request series of the
+// catalogue; a driver that does not know one answers "unsupported".
+constexpr uint32_t ZX_OID_802_11_LAST_JOIN_RESULT = 0x0D71F001;
+
 // The largest request buffer of the catalogue.
 inline constexpr uint32_t kMaxOidBufferSize = 4096;

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "app/AppContext.h"
+#include "monitor/LinkTransitions.h"
 
 class QWidget;
 
@@ -58,4 +59,6 @@ class LinkStatusPageController : public QObject {
   QString LinkQualityPercent;
   QString SignalQualityGrade;
   QString SignalQualityPercent;
+
+  LinkTransitions linkTransitions_;  // joined / link lost, for the status bar and tray
 };
