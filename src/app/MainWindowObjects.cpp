@@ -48,6 +48,7 @@ void FillTab(QWidget* tab, QWidget* page) {
   auto* scroller = new QScrollArea;
   scroller->setObjectName(tab->objectName() + QStringLiteral("Scroller"));
   scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setFocusPolicy(Qt::NoFocus);  // Tab goes to the page's controls, not to the area
   scroller->setWidgetResizable(true);
   scroller->setWidget(page);
   tab->layout()->addWidget(scroller);
@@ -147,12 +148,12 @@ void MainWindowObjects::InstallWindowBehaviour(const Options& options) {
 }
 
 void MainWindowObjects::ScanWait(uint32_t ticks) {
-  emit events_->statusMessage(platform::status::Scanning());
   outlets_.SiteSurveyPage->ShowScanInProgress(true);
+  emit events_->statusMessage(platform::status::Scanning());
   // Ticks of the 60 Hz clock.
   platform::WaitKeepingWindowsPainted(std::chrono::milliseconds(uint64_t{ticks} * 1000 / 60));
-  outlets_.SiteSurveyPage->ShowScanInProgress(false);
   emit events_->statusMessage(QString());
+  outlets_.SiteSurveyPage->ShowScanInProgress(false);
 }
 
 void MainWindowObjects::Show() {

@@ -12,8 +12,10 @@
 namespace {
 
 const QString kGeometryKey = QStringLiteral("MainWindow/geometry");
-// Title bar and borders that the window manager adds around the window.
-constexpr QSize kFrameAllowance(16, 48);
+// Title bar and borders that the window manager adds around the window, with room to spare:
+// whether the window manager puts the frame or the window itself at the position asked
+// for, the whole frame stays on the screen.
+constexpr QSize kFrameAllowance(16, 64);
 
 }  // namespace
 
@@ -36,9 +38,8 @@ void WindowGeometryKeeper::Restore() {
   const QRect available = screen->availableGeometry();
   const QSize size = FirstWindowSize(window_->size(), available.size());
   window_->resize(size);
-  window_->move(available.topLeft() +
-                QPoint((available.width() - size.width()) / 2,
-                       (available.height() - size.height() - kFrameAllowance.height()) / 2));
+  window_->move(available.topLeft() + QPoint((available.width() - size.width()) / 2,
+                                             (available.height() - size.height()) / 2));
 }
 
 void WindowGeometryKeeper::Save() const {

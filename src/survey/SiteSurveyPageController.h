@@ -21,6 +21,7 @@
 
 class QWidget;
 class QDialog;
+class QLabel;
 class AccessPointTableModel;
 
 namespace Ui {
@@ -118,7 +119,7 @@ class SiteSurveyPageController : public QObject {
   QWidget* widget_ = nullptr;  // the tab page, owned by the tab view once inserted
   std::unique_ptr<Ui::SiteSurveyPage> ui_;
   AccessPointTableModel* tableData_ = nullptr;  // owned by this controller
-  class QLabel* scanningNote_ = nullptr;        // over the empty table during a scan
+  QLabel* scanningNote_ = nullptr;              // over the empty table during a scan
   platform::RunLoopTimer* SiteSurveyTimer = nullptr;
 
   int CurrentSelectedItem = 0;  // selected row + 1, taken when a button acts; 0 = none

@@ -35,6 +35,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -53,6 +54,7 @@
 #include "platform/qt/StatusTexts.h"
 #include "platform/qt/UiSettings.h"
 #include "platform/qt/VisibleFocusFrame.h"
+#include "profiles/ProfilePageController.h"
 #include "profiles/ProfileStore.h"
 #include "profiles/ProfileTableModel.h"
 #include "support/EventLoop.h"
@@ -450,6 +452,11 @@ class WindowUsabilityTest : public WindowEndToEndTest {
   std::string Scenario() const override { return kUsabilityScenario; }
 
   QString StatusText() { return objects->statusBar().Text(); }
+  // Where a key typed now goes: the control with the focus, else the window.
+  QWidget* KeyTarget() {
+    QWidget* focused = window()->focusWidget();
+    return focused != nullptr ? focused : window();
+  }
   bool WaitForStatus(const QString& text, int timeoutMs = kJoinOutcomeMs) {
     return zvtest::RunEventLoopUntil([&] { return StatusText() == text; }, timeoutMs);
   }
@@ -541,7 +548,7 @@ class WindowUsabilityTest : public WindowEndToEndTest {
 // Records what the window shows while the first scan holds the main thread.
 class ScanMoment : public QObject {
  public:
-  explicit ScanMoment(WindowUsabilityTest* test, MainWindowObjects& objects) : objects_(objects) {
+  explicit ScanMoment(MainWindowObjects& objects) : objects_(objects) {
     QObject::connect(&objects.events(), &platform::ConnectionEvents::statusMessage, this,
                      [this](const QString& text) { OnStatus(text); });
   }
@@ -597,7 +604,7 @@ bool JoinQueriesOnlyBetweenSeries(const std::vector<JournalLine>& lines) {
 }
 
 TEST_F(WindowUsabilityTest, StatusBarSaysHowJoinsGoAndTheMarkerFollowsTheLink) {
-  ScanMoment scan(this, *objects);
+  ScanMoment scan(*objects);
   auto* statusBar = window()->findChild<QStatusBar*>("StatusBar");
   ASSERT_TRUE(statusBar);
   EXPECT_EQ(statusBar->accessibleName(), "StatusBar");
@@ -627,7 +634,7 @@ TEST_F(WindowUsabilityTest, StatusBarSaysHowJoinsGoAndTheMarkerFollowsTheLink) {
       << "the page's own text stays as it was";
 
   // A shared-key WEP network joined with "Open" (the dialog's choice for WEP networks).
-  JoinWithKeyboard("ZvShared", [](QWidget* dialog) {
+  JoinWithKeyboard("ZvShared", [this](QWidget* dialog) {
     EXPECT_EQ(Control<QComboBox>(dialog, "AuthenType")->currentText(), "Open");
     TypeKeyAndPressEnter(dialog, "WEPKey1Text", "A1B2C3D4E5");
   });
@@ -747,7 +754,7 @@ TEST_F(WindowUsabilityTest, EverythingWorksFromTheKeyboard) {
       {Qt::CTRL | Qt::Key_PageUp, kProfilePage},
   };
   for (const auto& [keys, page] : switches) {
-    QTest::keyClick(window()->focusWidget(), keys.key(), keys.keyboardModifiers());
+    QTest::keyClick(KeyTarget(), keys.key(), keys.keyboardModifiers());
     EXPECT_EQ(tabs->currentIndex(), page) << QKeySequence(keys).toString().toStdString();
   }
 
@@ -798,8 +805,11 @@ TEST_F(WindowUsabilityTest, EverythingWorksFromTheKeyboard) {
     Screenshot(editor, "profile-editor-keys");
     QTest::keyClick(editor->focusWidget(), Qt::Key_Escape);
   });
+  // A mnemonic clicks its button the way a click looks: after a short delay.
   QTest::keyClick(profileList, Qt::Key_E, Qt::AltModifier);
-  EXPECT_TRUE(edited) << "Alt+E opened the editor";
+  ASSERT_TRUE(zvtest::RunEventLoopUntil([&] { return edited; }, 3000)) << "Alt+E opened the editor";
+  // The window manager hands the focus back to the main window once the sheet is gone.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
 
   alerts.confirmAnswer = false;
   KeyToRow(profileList, ProfileTableModel::Profile, "Cafe");
@@ -815,11 +825,12 @@ TEST_F(WindowUsabilityTest, EverythingWorksFromTheKeyboard) {
   EXPECT_EQ(profileList->model()->rowCount(), 1);
 
   // The security dialog: focus in the key field, OK the default, keys masked until asked.
-  QTest::keyClick(window()->focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
-  QTest::keyClick(window()->focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
-  ASSERT_EQ(tabs->currentIndex(), kSurveyPage);
+  QTest::keyClick(KeyTarget(), Qt::Key_PageDown, Qt::ControlModifier);
+  QTest::keyClick(KeyTarget(), Qt::Key_PageDown, Qt::ControlModifier);
+  ASSERT_EQ(tabs->currentIndex(), kSurveyPage)
+      << "focus on " << KeyTarget()->objectName().toStdString();
   mark = NewMark("dialog-keys");
-  JoinWithKeyboard(kHomeSsid, [](QWidget* dialog) {
+  JoinWithKeyboard(kHomeSsid, [this](QWidget* dialog) {
     EXPECT_TRUE(qobject_cast<QPushButton*>(Control<QWidget>(dialog, "OKButton"))->isDefault());
     auto* showKeys = Control<QCheckBox>(dialog, "ShowKeys");
     EXPECT_FALSE(showKeys->isChecked());
@@ -827,7 +838,7 @@ TEST_F(WindowUsabilityTest, EverythingWorksFromTheKeyboard) {
   });
   EXPECT_FALSE(WaitAfter(mark, HasSet(ZX_OID_802_11_ADD_WPA)).empty());
 
-  QTest::keyClick(window()->focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+  QTest::keyClick(KeyTarget(), Qt::Key_Q, Qt::ControlModifier);
   EXPECT_EQ(quitRequests, 1) << "Ctrl+Q quits";
   for (const auto& alert : alerts.alerts) ADD_FAILURE() << "alert: " << alert.title;
 }
@@ -909,8 +920,9 @@ TEST_F(WindowFit, PlaceAndSizeAreKeptForTheNextStart) {
     auto objects = OpenWindow();
     QMainWindow* window = objects->window();
     const QRect available = window->screen()->availableGeometry();
-    window->resize(window->size() - QSize(40, 30));
-    window->move(available.topLeft() + QPoint(12, 10));
+    // Far from the centred first place, so that a place not kept would show.
+    window->resize(window->size() - QSize(200, 150));
+    window->move(available.topLeft() + QPoint(10, 10));
     zvtest::RunEventLoopFor(400);
     left = window->geometry();
     window->close();
@@ -918,7 +930,8 @@ TEST_F(WindowFit, PlaceAndSizeAreKeptForTheNextStart) {
   EXPECT_TRUE(QFile::exists(platform::UiSettingsPath()));
   auto objects = OpenWindow();
   EXPECT_EQ(objects->window()->size(), left.size());
-  EXPECT_LE((objects->window()->geometry().topLeft() - left.topLeft()).manhattanLength(), 4);
+  // The window manager may shift the window by its frame.
+  EXPECT_LE((objects->window()->geometry().topLeft() - left.topLeft()).manhattanLength(), 30);
 }
 
 }  // namespace
