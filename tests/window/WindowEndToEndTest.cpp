@@ -890,14 +890,25 @@ TEST_F(WindowFit, FirstSizeFitsTheScreenAndEveryControlIsReachable) {
           qobject_cast<QComboBox*>(control) || qobject_cast<QSlider*>(control) ||
           qobject_cast<QAbstractItemView*>(control);
       if (!interactive || !control->isVisibleTo(scroller->widget())) continue;
+      // The parts of a table (headers, corner button) come with the table.
+      bool part = false;
+      for (QWidget* up = control->parentWidget(); up != nullptr; up = up->parentWidget())
+        part = part || qobject_cast<QAbstractItemView*>(up) != nullptr;
+      if (part) continue;
       scroller->ensureWidgetVisible(control, 0, 0);
       zvtest::RunEventLoopFor(5);
-      // Its top-left corner can be brought into the visible part of the page.
+      // Scrolled to, a control that fits the visible part of the page is seen whole; a
+      // larger one (a table) is seen in part and scrolls itself.
       const QRect visible(scroller->viewport()->mapTo(window, QPoint(0, 0)),
                           scroller->viewport()->size());
-      const QPoint corner = control->mapTo(window, QPoint(2, 2));
-      EXPECT_TRUE(visible.contains(corner) && window->rect().contains(corner))
-          << "page " << page << ": " << control->objectName().toStdString();
+      const QRect rect(control->mapTo(window, QPoint(0, 0)), control->size());
+      const bool fits =
+          control->width() <= visible.width() && control->height() <= visible.height();
+      EXPECT_TRUE((fits ? visible.contains(rect) : visible.intersects(rect)) &&
+                  window->rect().contains(visible))
+          << "page " << page << ": " << control->objectName().toStdString() << " at " << rect.x()
+          << "," << rect.y() << " " << rect.width() << "x" << rect.height() << ", visible "
+          << visible.x() << "," << visible.y() << " " << visible.width() << "x" << visible.height();
     }
   }
   tabs->setCurrentIndex(kSurveyPage);
