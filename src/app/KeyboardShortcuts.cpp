@@ -11,7 +11,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 
-#include "app/AppContext.h"
+#include "pages/AppContext.h"
 #include "profiles/ProfilePageController.h"
 #include "survey/SiteSurveyPageController.h"
 

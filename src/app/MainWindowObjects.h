@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/AppContext.h"
 #include "engine/TaskQueue.h"
+#include "pages/AppContext.h"
 
 class QMainWindow;
 class StatusBarPresenter;

@@ -5,9 +5,9 @@
 
 #include <QObject>
 
-#include "app/AppContext.h"
 #include "app/DeviceStatusReporter.h"
 #include "app/ReapplyReadyWait.h"
+#include "pages/AppContext.h"
 
 namespace platform {
 class RunLoopTimer;

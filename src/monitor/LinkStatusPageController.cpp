@@ -6,10 +6,10 @@
 
 #include <QWidget>
 
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "engine/WirelessTables.h"
 #include "monitor/LinkFigures.h"
 #include "platform/InternalConsistency.h"

@@ -11,8 +11,8 @@
 #include <QObject>
 #include <QString>
 
-#include "app/AppContext.h"
 #include "monitor/LinkTransitions.h"
+#include "pages/AppContext.h"
 
 class QWidget;
 
