@@ -861,7 +861,10 @@ class WindowFit : public ::testing::Test {
     auto objects = std::make_unique<MainWindowObjects>(options);
     objects->Show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(objects->window()));
-    zvtest::RunEventLoopFor(600);  // the window manager frames and places the window
+    // The window manager frames and places the window; a loaded machine may take a while.
+    QWidget* window = objects->window();
+    zvtest::RunEventLoopUntil([&] { return window->frameGeometry() != window->geometry(); }, 3000);
+    zvtest::RunEventLoopFor(300);
     return objects;
   }
 
