@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include <QTabWidget>
+#include <QTimer>
 
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
 #include "driver/state/GlobalState.h"
+#include "platform/qt/ConnectionEvents.h"
 #include "platform/qt/RunLoopTimer.h"
 #include "profiles/ProfilePageController.h"
 #include "settings/AboutPageController.h"
@@ -16,9 +18,29 @@
 #include "survey/SiteSurveyPageController.h"
 
 ZvConfig7100Controller::ZvConfig7100Controller(AppContext& context, QObject* parent)
-    : QObject(parent), context_(context), deviceStatus_(context.Events) {}
+    : QObject(parent),
+      context_(context),
+      // The requests still due in the tick, action or page start-up that ran out of time
+      // fail at once; the next event the loop delivers talks to the driver again.
+      timeoutLatch_([this] { QTimer::singleShot(0, this, [this] { timeoutLatch_.Reset(); }); }),
+      deviceStatus_(context.Events) {
+  context_.Adapter.SetTimeoutLatch(&timeoutLatch_);
+  context_.Adapter.SetDistrustReport([this](const std::string& why) { ShowDistrust(why); });
+}
 
-ZvConfig7100Controller::~ZvConfig7100Controller() = default;
+ZvConfig7100Controller::~ZvConfig7100Controller() {
+  // The driver access outlives the controller.
+  context_.Adapter.SetTimeoutLatch(nullptr);
+  context_.Adapter.SetDistrustReport({});
+}
+
+void ZvConfig7100Controller::ShowDistrust(const std::string& why) {
+  if (context_.Events != nullptr) {
+    emit context_.Events->statusMessage(QString::fromStdString(why));
+  } else {
+    std::fprintf(stderr, "%s\n", why.c_str());
+  }
+}
 
 void ZvConfig7100Controller::awakeFromNib() {
   if (__DEBUG__) std::fputs("#### ZvConfig7100Controller - awakeFromNib ####\n", stderr);
@@ -45,6 +67,7 @@ void ZvConfig7100Controller::OnTimer() {
   if ((reapplyRequest & 0xFF) == 1) HonourReapplyRequest();
 
   using State = DeviceStatusReporter::State;
+  if (reachable) reinitialisationBackoff_.Reset();
   if (G_bDeviceExist && reachable) {
     if (!G_bRadio) outlets_.SiteSurveyPage->ClearAPList();
     deviceStatus_.Report(G_bRadio ? State::Ready : State::RadioOff);
@@ -58,8 +81,16 @@ void ZvConfig7100Controller::OnTimer() {
     deviceStatus_.Report(State::NoAdapter);
     return;
   }
+  // A driver that opens but answers bent is not started again on every tick, only after
+  // growing pauses. Until the pages have been started again it does not count as present,
+  // so that its first sound answer starts them.
+  if (!reinitialisationBackoff_.Due(ReinitialisationBackoff::Clock::now())) {
+    G_bDeviceExist = 0;
+    return;
+  }
   deviceStatus_.Report(State::Ready);
   ReinitialisePages();
+  if (!reachable) reinitialisationBackoff_.Ran(ReinitialisationBackoff::Clock::now());
 }
 
 void ZvConfig7100Controller::HonourReapplyRequest() {
