@@ -43,7 +43,10 @@ QString AddressText(const uint8_t (&mac)[6]) {
 }  // namespace
 
 LinkStatusPageController::LinkStatusPageController(AppContext& context, QObject* parent)
-    : QObject(parent), context_(context), ui_(std::make_unique<Ui::LinkStatusPage>()) {
+    : QObject(parent),
+      context_(context),
+      ui_(std::make_unique<Ui::LinkStatusPage>()),
+      linkTransitions_(context.Events) {
   widget_ = new QWidget;
   ui_->setupUi(widget_);
   refreshTimer_ = new platform::RunLoopTimer(
@@ -108,6 +111,7 @@ void LinkStatusPageController::ShowUnlinked(const QString& status) {
   ui_->dBm->setChecked(false);
   UpdateSurveyConnectStatus(QStringLiteral("** Disconnected **"));
   if (G_configFromProfile) G_bCheckedProfileConnect = 0;
+  linkTransitions_.Seen(std::nullopt);
 }
 
 void LinkStatusPageController::RefreshConnected() {
@@ -165,6 +169,7 @@ void LinkStatusPageController::RefreshConnected() {
 
   UpdateSurveyConnectStatus(connectionText);
   G_bCheckedProfileConnect = G_configFromProfile ? 1 : 0;
+  linkTransitions_.Seen(networkName);
 
   if (__DEBUG__) std::fputs("#### LinkStatusPageController - OnTimer - ending ####\n", stderr);
 }

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include "monitor/LinkTransitions.h"
 #include "pages/AppContext.h"
 
 class QWidget;
@@ -58,4 +59,6 @@ class LinkStatusPageController : public QObject {
   QString LinkQualityPercent;
   QString SignalQualityGrade;
   QString SignalQualityPercent;
+
+  LinkTransitions linkTransitions_;  // joined / link lost, for the status bar and tray
 };

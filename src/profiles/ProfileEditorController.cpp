@@ -20,6 +20,7 @@
 #include "engine/crypto/HexDecode.h"
 #include "platform/AlertPanel.h"
 #include "profiles/AccessibleNames.h"
+#include "survey/KeyDialogKeyboard.h"
 #include "survey/SecurityKeyControls.h"
 #include "ui_ProfileEditorController.h"
 
@@ -62,6 +63,11 @@ ProfileEditorController::ProfileEditorController(AppContext& context, QObject* p
       {ui_->WEPKey1Radio, ui_->WEPKey2Radio, ui_->WEPKey3Radio, ui_->WEPKey4Radio},
       {ui_->WEPKey1Combo, ui_->WEPKey2Combo, ui_->WEPKey3Combo, ui_->WEPKey4Combo},
       {ui_->WEPKey1Text, ui_->WEPKey2Text, ui_->WEPKey3Text, ui_->WEPKey4Text}});
+  keyboard_ = new KeyDialogKeyboard(window_, ui_->OKButton, ui_->buttonLayout,
+                                    {ui_->ProfileName, ui_->WEPKey1Text, ui_->WEPKey2Text,
+                                     ui_->WEPKey3Text, ui_->WEPKey4Text, ui_->WPAPreSharedKey},
+                                    {ui_->WEPKey1Text, ui_->WEPKey2Text, ui_->WEPKey3Text,
+                                     ui_->WEPKey4Text, ui_->WPAPreSharedKey});
   NameControlsForAccessibility(window_);
 
   connect(ui_->OKButton, &QPushButton::clicked, this, &ProfileEditorController::OnOK);

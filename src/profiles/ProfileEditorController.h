@@ -20,6 +20,7 @@
 class QWidget;
 class QDialog;
 class SecurityKeyControls;
+class KeyDialogKeyboard;
 namespace Ui {
 class ProfileEditorController;
 }
@@ -96,6 +97,7 @@ class ProfileEditorController : public QObject {
   QDialog* window_ = nullptr;
   std::unique_ptr<Ui::ProfileEditorController> ui_;
   std::unique_ptr<SecurityKeyControls> keyControls_;
+  KeyDialogKeyboard* keyboard_ = nullptr;  // child of the dialog: focus, default, masking
 
   std::optional<profiles::ProfileStore> store_;  // held while the editor is open
   std::optional<profiles::ProfileList> records;

@@ -210,6 +210,9 @@ void ProfilePageController::OnDelete() {
     context_.Alerts.Run("No selected item", "Please select an item to delete.");
     return;
   }
+  // Deleting cannot be undone: the user confirms it for the profile named.
+  const std::string name = EntryText(records.Row(static_cast<std::size_t>(row)), key::kProfileName);
+  if (!context_.Alerts.Confirm("Delete the profile \"" + name + "\"?", "Delete")) return;
   records.Remove(static_cast<std::size_t>(row));
   store_.WriteProfilesFile(records);
   FollowActivatedProfileAfterDelete(row);

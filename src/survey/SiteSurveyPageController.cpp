@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
@@ -27,7 +28,9 @@
 #include "pages/ProfileListAccess.h"
 #include "platform/AlertPanel.h"
 #include "platform/InternalConsistency.h"
+#include "platform/qt/ConnectionEvents.h"
 #include "platform/qt/RunLoopTimer.h"
+#include "platform/qt/StatusTexts.h"
 #include "profiles/ProfileEditorController.h"
 #include "survey/AccessPointTableModel.h"
 #include "survey/ElementWalk.h"
@@ -136,6 +139,12 @@ SiteSurveyPageController::SiteSurveyPageController(AppContext& context, QObject*
   SiteSurveyTimer = new platform::RunLoopTimer(
       kSurveyIntervalSeconds, [this] { OnTimer(); }, this);
 
+  scanningNote_ = new QLabel(platform::status::Scanning(), ui_->ApList->viewport());
+  scanningNote_->setObjectName(QStringLiteral("ScanningNote"));
+  scanningNote_->setAccessibleName(QStringLiteral("ScanningNote"));
+  scanningNote_->setAlignment(Qt::AlignCenter);
+  scanningNote_->hide();
+
   connect(ui_->Rescan, &QPushButton::clicked, this, &SiteSurveyPageController::OnRescan);
   connect(ui_->Connect, &QPushButton::clicked, this, &SiteSurveyPageController::OnConnect);
   connect(ui_->AddProfile, &QPushButton::clicked, this, &SiteSurveyPageController::OnAddProfile);
@@ -162,6 +171,7 @@ void SiteSurveyPageController::OnTimer() {
   if (!G_bDeviceExist) return;
   ProbeConnectStatus();
   DoTask();
+  FollowJoin();
 }
 
 void SiteSurveyPageController::OnRescan() {
@@ -440,13 +450,18 @@ void SiteSurveyPageController::ProbeConnectStatus() {
     RefreshAPList();
     G_bRescan = 0;
   }
+  const int32_t markedBefore = G_bCurSelItem;
   G_bCurSelItem = -1;
+  // The marker follows the link at once: a row marked before is redrawn without it (and
+  // with it again below while the link is still up).
+  if (markedBefore >= 0) tableData_->Reload();
 
   // A failed query leaves the cleared buffer, which reads as connected.
   uint32_t mediaState = 0;
   uint32_t returned = 0;
-  context_.Adapter.OidQueryInformation(OID_GEN_MEDIA_CONNECT_STATUS, &mediaState, sizeof mediaState,
-                                       &returned);
+  const bool answered = context_.Adapter.OidQueryInformation(
+      OID_GEN_MEDIA_CONNECT_STATUS, &mediaState, sizeof mediaState, &returned);
+  linkSeenUp_ = answered && mediaState == 0;
   if (mediaState != 0) return;
   if (!G_bRadio) return;
 
@@ -491,5 +506,43 @@ void SiteSurveyPageController::resetFlag() {
 }
 
 void SiteSurveyPageController::DoTask() {
+  const std::optional<JoinTarget> join = JoinAboutToBeSent();
   ::DoTask(context_.Adapter, runFlag);
+  if (!join) return;
+  joinOutcome_.JoinSent(*join);
+  if (context_.Events) emit context_.Events->joining(join->name);
+}
+
+std::optional<JoinTarget> SiteSurveyPageController::JoinAboutToBeSent() const {
+  const ProfileData* task = TaskQueue::GetTaskObject();
+  if (task == nullptr || runFlag != 0 || task->getTaskType() != kTaskConfigure ||
+      task->Profile() == nullptr) {
+    return std::nullopt;
+  }
+  return JoinTargetOf(task->Profile()->data());
+}
+
+void SiteSurveyPageController::FollowJoin() {
+  const std::optional<JoinOutcomeTracker::Failure> failure =
+      joinOutcome_.EndOfTick(linkSeenUp_, [this] { return QueryLastJoinResult(); });
+  if (failure && context_.Events) emit context_.Events->joinFailed(failure->name, failure->reason);
+}
+
+std::optional<ZX_LAST_JOIN_RESULT> SiteSurveyPageController::QueryLastJoinResult() {
+  ZX_LAST_JOIN_RESULT result{};
+  uint32_t returned = 0;
+  if (!context_.Adapter.OidQueryInformation(ZX_OID_802_11_LAST_JOIN_RESULT, &result, sizeof result,
+                                            &returned) ||
+      returned != sizeof result) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+void SiteSurveyPageController::ShowScanInProgress(bool scanning) {
+  scanningNote_->setVisible(scanning && tableData_->rowCount() == 0);
+  if (scanning) {
+    scanningNote_->resize(ui_->ApList->viewport()->size());
+    scanningNote_->repaint();  // the scan wait holds the event loop: paint the note now
+  }
 }

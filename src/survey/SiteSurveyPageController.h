@@ -19,9 +19,11 @@
 #include "pages/AppContext.h"
 #include "survey/ConnectDialogReceiver.h"
 #include "survey/ConnectRequest.h"
+#include "survey/JoinOutcomeTracker.h"
 
 class QWidget;
 class QDialog;
+class QLabel;
 class AccessPointTableModel;
 
 namespace Ui {
@@ -85,12 +87,22 @@ class SiteSurveyPageController : public QObject,
   // Task engine entry points (the queue itself is the engine's).
   void SetTaskQueue(std::unique_ptr<ProfileRecord> record) override;
   void resetFlag() override;
+  // Applies the oldest task; a join among them is followed until it completes or fails.
   void DoTask();
+
+  // While the first scan runs, the empty table says "Scanning…".
+  void ShowScanInProgress(bool scanning);
 
   const AccessPointTableModel& tableData() const { return *tableData_; }
 
  private:
   void QueueRescan();
+  // The join that the next DoTask will send, if its oldest task is one.
+  std::optional<JoinTarget> JoinAboutToBeSent() const;
+  // End of a tick: a followed join that did not complete is asked about, and its failure
+  // reported.
+  void FollowJoin();
+  std::optional<ZX_LAST_JOIN_RESULT> QueryLastJoinResult();
   // Takes the selected row into CurrentSelectedItem; alerts and answers false when no row
   // is selected.
   bool TakeSelectedItem();
@@ -112,6 +124,7 @@ class SiteSurveyPageController : public QObject,
   QWidget* widget_ = nullptr;  // the tab page, owned by the tab view once inserted
   std::unique_ptr<Ui::SiteSurveyPage> ui_;
   AccessPointTableModel* tableData_ = nullptr;  // owned by this controller
+  QLabel* scanningNote_ = nullptr;              // over the empty table during a scan
   platform::RunLoopTimer* SiteSurveyTimer = nullptr;
 
   int CurrentSelectedItem = 0;  // selected row + 1, taken when a button acts; 0 = none
@@ -124,4 +137,6 @@ class SiteSurveyPageController : public QObject,
   SecuritySettings Security;    // the security dialog's last choices
   int HiddenSSIDlen = 0;        // the hidden-network dialog's last name
   uint8_t HiddenSSIDtext[32]{};
+  bool linkSeenUp_ = false;  // the last probe's connect-status query answered "connected"
+  JoinOutcomeTracker joinOutcome_;
 };

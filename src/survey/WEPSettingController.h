@@ -17,6 +17,7 @@
 class QWidget;
 class QDialog;
 class SecurityKeyControls;
+class KeyDialogKeyboard;
 namespace Ui {
 class WEPSettingController;
 }
@@ -70,6 +71,7 @@ class WEPSettingController : public QObject {
   QDialog* window_ = nullptr;
   std::unique_ptr<Ui::WEPSettingController> ui_;
   std::unique_ptr<SecurityKeyControls> keyControls_;
+  KeyDialogKeyboard* keyboard_ = nullptr;  // child of the dialog: focus, default, masking
 
   // The WEP keys as bytes (at most 13 and a terminating zero) and their lengths, kept
   // from one OK that involved WEP to the next.

@@ -359,6 +359,24 @@ TEST_F(ProfilePageTest, DeletedActivatedProfileIsNotAppliedWhenTheAdapterReturns
   EXPECT_TRUE(SetPayloads(ApplyQueuedTasks(), OID_802_11_SSID).empty());
 }
 
+TEST_F(ProfilePageTest, DeleteAsksAboutTheProfileByNameAndKeepsItWhenDeclined) {
+  StoreProfiles({PlistValue(Profile({{key::kProfileName, "Home"}})),
+                 PlistValue(Profile({{key::kProfileName, "Office"}}))});
+  alerts_.confirmAnswer = false;
+  Select(1);
+  page_->OnDelete();
+  EXPECT_EQ(alerts_.questions, (std::vector<zvtest::RecordingAlertPanel::Alert>{
+                                   {"Delete the profile \"Office\"?", "Delete"}}));
+  EXPECT_EQ(Table()->model()->rowCount(), 2) << "declined: nothing deleted";
+
+  alerts_.confirmAnswer = true;
+  Select(1);
+  page_->OnDelete();
+  ASSERT_EQ(Table()->model()->rowCount(), 1);
+  EXPECT_EQ(Table()->model()->index(0, ProfileTableModel::Profile).data().toString(), "Home");
+  EXPECT_TRUE(alerts_.alerts.empty());
+}
+
 TEST_F(ProfilePageTest, ActivationFollowsItsProfileWhenARowAboveIsDeleted) {
   StoreProfiles({PlistValue(Profile({{key::kProfileName, "A"}, {key::kSsid, "ZvAdhoc"}})),
                  PlistValue(Profile({{key::kProfileName, "B"}})),
