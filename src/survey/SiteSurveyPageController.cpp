@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QWidget>
@@ -32,6 +33,7 @@
 #include "survey/AccessPointTableModel.h"
 #include "survey/ElementWalk.h"
 #include "survey/HiddenSSIDController.h"
+#include "survey/JoinSupport.h"
 #include "survey/WEPSettingController.h"
 #include "ui_SiteSurveyPage.h"
 
@@ -90,10 +92,18 @@ SiteSurveyPageController::SiteSurveyPageController(AppContext& context, QObject*
     : QObject(parent),
       context_(context),
       ui_(std::make_unique<Ui::SiteSurveyPage>()),
-      tableData_(new AccessPointTableModel(this)) {
+      tableData_(new AccessPointTableModel(this)),
+      sortedRows_(new QSortFilterProxyModel(this)) {
   widget_ = new QWidget;
   ui_->setupUi(widget_);
-  ui_->ApList->setModel(tableData_);
+  // The view shows the rows sorted (strongest signal first until the user picks another
+  // column); the data keeps the scan list's order, which G_bCurSelItem and the connect
+  // flow count in.
+  sortedRows_->setSourceModel(tableData_);
+  sortedRows_->setSortRole(AccessPointTableModel::SortRole);
+  ui_->ApList->setModel(sortedRows_);
+  ui_->ApList->setSortingEnabled(true);
+  ui_->ApList->sortByColumn(AccessPointTableModel::SignalColumn, Qt::DescendingOrder);
 
   QHeaderView* header = ui_->ApList->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
@@ -142,9 +152,14 @@ void SiteSurveyPageController::OnRescan() {
   QueueRescan();
 }
 
-bool SiteSurveyPageController::TakeSelectedItem() {
+int SiteSurveyPageController::SelectedDataRow() const {
   const QModelIndexList rows = ui_->ApList->selectionModel()->selectedRows();
-  CurrentSelectedItem = rows.isEmpty() ? 0 : rows.first().row() + 1;
+  if (rows.isEmpty()) return -1;
+  return sortedRows_->mapToSource(rows.first()).row();
+}
+
+bool SiteSurveyPageController::TakeSelectedItem() {
+  CurrentSelectedItem = SelectedDataRow() + 1;
   if (CurrentSelectedItem == 0) {
     context_.Alerts.Run(kNoSelectionTitle, kNoSelectionMessage);
     return false;
@@ -345,6 +360,7 @@ void SiteSurveyPageController::RescanTimeFunc() {
   ClearAPList();
 
   std::vector<AccessPoint> rows;
+  std::vector<JoinBarrier> barriers;
   for (const ScanEntry& entry : ScanListView::OfGlobalList()) {
     const NDIS_WLAN_BSSID_EX& bss = entry.Fixed();
     const QString ssid = NetworkName(bss.Ssid);
@@ -381,8 +397,9 @@ void SiteSurveyPageController::RescanTimeFunc() {
 
     rows.emplace_back(ssid, bssid, signal, channel, QString::fromStdString(authentication),
                       QString::fromStdString(encryption), networkType);
+    barriers.push_back(JoinBarrierOf(ElementsOf(entry)));
   }
-  tableData_->SetRows(std::move(rows));
+  tableData_->SetRows(std::move(rows), std::move(barriers));
   DeselectAll();
 }
 

@@ -119,12 +119,16 @@ TEST_F(SurveyPageTest, tableShowsTheDefaultNeighbourhood) {
 
 TEST_F(SurveyPageTest, probeMarksTheConnectedRow) {
   const int farAway = RowOf("ZvFarAway");
-  ASSERT_GT(farAway, 0);
+  ASSERT_GE(farAway, 0);
   Associate("ZvFarAway");
 
   page.OnTimer();
 
-  EXPECT_EQ(G_bCurSelItem, farAway);
+  // G_bCurSelItem counts in scan-list order; the view shows the mark wherever sorting put
+  // that row.
+  ASSERT_GE(G_bCurSelItem, 0);
+  EXPECT_EQ(page.tableData().rows().at(static_cast<std::size_t>(G_bCurSelItem)).ssid(),
+            "ZvFarAway");
   EXPECT_EQ(MarkedRows(), std::vector<int>{farAway});
   EXPECT_EQ(G_bRescan, 0);
   EXPECT_EQ(TaskQueue::GetTaskObject(), nullptr);
