@@ -11,7 +11,6 @@
 #include "monitor/StatisticsPageController.h"
 #include "platform/UserDefaults.h"
 #include "platform/qt/ConnectionEvents.h"
-#include "platform/qt/ConnectionEvents.h"
 #include "platform/qt/QtAlertPanel.h"
 #include "profiles/ProfileEditorController.h"
 #include "profiles/ProfilePageController.h"

@@ -2,9 +2,12 @@
 // zvconfig: waits until a user owns the console, then opens the main window.
 #include <QApplication>
 
+#include "app/ConnectionNotifier.h"
 #include "app/ConsoleUser.h"
 #include "app/MainWindowObjects.h"
+#include "app/TrayController.h"
 #include "platform/Delay.h"
+#include "platform/qt/DesktopNotifier.h"
 
 int main(int argc, char** argv) {
   // Without a console user there is no display to open the window on.
@@ -13,6 +16,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("ZvConfig7100");
   MainWindowObjects objects;
+  platform::DesktopNotifier notifier;
+  ConnectionNotifier notifications(objects.events(), notifier);
+  TrayController tray(objects.outlets(), notifications);
   objects.Show();
   return application.exec();
 }

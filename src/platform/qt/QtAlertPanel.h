@@ -2,9 +2,10 @@
 // The alert panel of the desktop: a modal message box with one "OK" button.
 #pragma once
 
-#include <QWidget>
-#include <QPointer>
 #include <string>
+
+#include <QPointer>
+#include <QWidget>
 
 #include "platform/AlertPanel.h"
 
