@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include <QChart>
+#include <QLegend>
+#include <QMargins>
 #include <QString>
 #include <QValueAxis>
 
@@ -12,17 +14,26 @@
 QValueAxis* MakeAgeAxis(QChart* chart) {
   auto* axis = new QValueAxis;
   axis->setRange(-kHistoryWindowSeconds, 0);
-  axis->setTickCount(11);
-  axis->setLabelFormat("%d");
-  axis->setTitleText(QObject::tr("seconds ago"));
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(30);
+  axis->setLabelFormat("%d s");
   chart->addAxis(axis, Qt::AlignBottom);
   return axis;
+}
+
+void MakeCompact(QChart* chart) {
+  chart->setMargins(QMargins(2, 2, 2, 2));
+  chart->setBackgroundRoundness(0);
+  chart->legend()->setAlignment(Qt::AlignBottom);
 }
 
 QValueAxis* MakePercentAxis(QChart* chart, Qt::Alignment side, const QString& title) {
   auto* axis = new QValueAxis;
   axis->setRange(0, 100);
-  axis->setTickCount(6);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(20);
   axis->setLabelFormat("%d");
   axis->setTitleText(title);
   chart->addAxis(axis, side);

@@ -13,5 +13,8 @@ class QValueAxis;
 QValueAxis* MakeAgeAxis(QChart* chart);
 // A side axis from 0 to 100.
 QValueAxis* MakePercentAxis(QChart* chart, Qt::Alignment side, const QString& title);
+// Compact frame for a chart in the lower half of a page: no title, no rounded background,
+// legend along the bottom.
+void MakeCompact(QChart* chart);
 // A rounded top for a rate axis that shows `largest` with some room (at least 1).
 double RateAxisTop(double largest);

@@ -18,12 +18,10 @@ LinkHistoryChart::LinkHistoryChart(QWidget* parent) : QChartView(parent) {
   setObjectName("LinkHistoryChart");
   setAccessibleName("LinkHistoryChart");
   auto* chart = new QChart;
-  chart->setTitle(tr("Signal and link quality, last 5 minutes"));
+  MakeCompact(chart);
   QValueAxis* x = MakeAgeAxis(chart);
   QValueAxis* y = MakePercentAxis(chart, Qt::AlignLeft, tr("%"));
-  y->setRange(0, 110);
-  y->setTickCount(12);
-  y->setLabelFormat("%d");
+  y->setRange(0, 112);  // room above 100 % for the event marks
   xAxis_ = x;
   yAxis_ = y;
   signal_ = std::make_unique<SegmentedSeries>(chart, tr("Signal strength"),
@@ -35,7 +33,10 @@ LinkHistoryChart::LinkHistoryChart(QWidget* parent) : QChartView(parent) {
   lost_ = AddEventSeries(tr("Link lost"), QColor(0xd6, 0x27, 0x28));
   roamed_ = AddEventSeries(tr("Roamed"), QColor(0xff, 0x7f, 0x0e));
   setRenderHint(QPainter::Antialiasing);
-  setMinimumHeight(180);
+  setMinimumHeight(220);
+  setToolTip(
+      tr("Signal strength and link quality over the last 5 minutes; triangles mark "
+         "joining, losing the link and roaming to another access point."));
 }
 
 LinkHistoryChart::~LinkHistoryChart() = default;

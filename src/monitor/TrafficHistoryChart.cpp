@@ -12,14 +12,14 @@ TrafficHistoryChart::TrafficHistoryChart(QWidget* parent) : QChartView(parent) {
   setObjectName("TrafficHistoryChart");
   setAccessibleName("TrafficHistoryChart");
   auto* chart = new QChart;
-  chart->setTitle(tr("Traffic, last 5 minutes"));
+  MakeCompact(chart);
   QValueAxis* x = MakeAgeAxis(chart);
   rateAxis_ = new QValueAxis;
   rateAxis_->setRange(0, 1);
-  rateAxis_->setLabelFormat("%.0f");
+  rateAxis_->setLabelFormat("%g");
   rateAxis_->setTitleText(tr("frames/s"));
   chart->addAxis(rateAxis_, Qt::AlignLeft);
-  QValueAxis* share = MakePercentAxis(chart, Qt::AlignRight, tr("% of transmissions"));
+  QValueAxis* share = MakePercentAxis(chart, Qt::AlignRight, tr("%"));
   transmitted_ = std::make_unique<SegmentedSeries>(chart, tr("Transmitted frames/s"),
                                                    QColor(0x1f, 0x77, 0xb4), x, rateAxis_);
   received_ = std::make_unique<SegmentedSeries>(chart, tr("Received frames/s"),
@@ -30,7 +30,10 @@ TrafficHistoryChart::TrafficHistoryChart(QWidget* parent) : QChartView(parent) {
                                                 x, share);
   setChart(chart);  // the view owns the chart from here on
   setRenderHint(QPainter::Antialiasing);
-  setMinimumHeight(180);
+  setMinimumHeight(220);
+  setToolTip(
+      tr("Frames per second each way and the share of transmissions that needed "
+         "retries or failed, over the last 5 minutes; a counter reset starts a new line."));
 }
 
 TrafficHistoryChart::~TrafficHistoryChart() = default;
