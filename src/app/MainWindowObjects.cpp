@@ -78,6 +78,9 @@ void MainWindowObjects::CreateControllers() {
   outlets_.ProfileEditor = new ProfileEditorController(context_, parent);
   outlets_.WEPSetting = new WEPSettingController(context_, parent);
   outlets_.HiddenSSID = new HiddenSSIDController(context_, parent);
+  outlets_.TaskQueueOwner = outlets_.SiteSurveyPage;
+  outlets_.ProfileList = outlets_.ProfilePage;
+  outlets_.ConnectDialogs = outlets_.SiteSurveyPage;
 }
 
 void MainWindowObjects::InsertPages() {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/AppContext.h"
 #include "engine/TaskQueue.h"
+#include "pages/AppContext.h"
 
 class QMainWindow;
 namespace Ui {

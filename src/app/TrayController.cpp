@@ -10,7 +10,7 @@
 #include <QSystemTrayIcon>
 
 #include "app/ConnectionNotifier.h"
-#include "app/state/GlobalState.h"
+#include "driver/state/GlobalState.h"
 #include "monitor/LinkStatusPageController.h"
 #include "profiles/ProfilePageController.h"
 #include "settings/AdvancePageController.h"

@@ -6,9 +6,9 @@
 
 #include <QTabWidget>
 
-#include "app/state/GlobalState.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "platform/qt/RunLoopTimer.h"
 #include "profiles/ProfilePageController.h"
 #include "settings/AboutPageController.h"

@@ -5,8 +5,8 @@
 
 #include <QObject>
 
-#include "app/AppContext.h"
 #include "app/ReapplyReadyWait.h"
+#include "pages/AppContext.h"
 
 namespace platform {
 class RunLoopTimer;

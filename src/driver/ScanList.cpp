@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/state/GlobalState.h"
+#include "driver/state/GlobalState.h"
 
 namespace {
 

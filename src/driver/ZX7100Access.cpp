@@ -7,10 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ScanList.h"
+#include "driver/state/GlobalState.h"
 #include "platform/Delay.h"
 #include "platform/ServiceWire.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "engine/TaskQueue.h"
 
 namespace {

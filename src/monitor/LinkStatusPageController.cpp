@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "engine/WirelessTables.h"
 #include "monitor/LinkFigures.h"
 #include "monitor/LinkHistoryChart.h"

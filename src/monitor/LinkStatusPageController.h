@@ -12,8 +12,8 @@
 #include <QObject>
 #include <QString>
 
-#include "app/AppContext.h"
 #include "monitor/LinkHistory.h"
+#include "pages/AppContext.h"
 
 class QWidget;
 class LinkHistoryChart;

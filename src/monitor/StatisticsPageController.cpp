@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "monitor/TrafficHistoryChart.h"
 #include "platform/qt/RunLoopTimer.h"
 #include "ui_StatisticsPage.h"

@@ -10,8 +10,8 @@
 #include <QObject>
 #include <QString>
 
-#include "app/AppContext.h"
 #include "monitor/TrafficHistory.h"
+#include "pages/AppContext.h"
 
 class QLabel;
 class QWidget;

@@ -13,9 +13,9 @@
 #include <QSlider>
 #include <QTabWidget>
 
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/ScanList.h"
+#include "driver/state/GlobalState.h"
 #include "engine/KeyCheck.h"
 #include "engine/crypto/HexDecode.h"
 #include "platform/AlertPanel.h"

@@ -13,7 +13,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/AppContext.h"
+#include "pages/AppContext.h"
 #include "profiles/ProfileStore.h"
 
 class QWidget;

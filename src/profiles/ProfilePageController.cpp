@@ -11,7 +11,8 @@
 #include <QTableView>
 #include <QWidget>
 
-#include "app/state/GlobalState.h"
+#include "driver/state/GlobalState.h"
+#include "engine/TaskQueueAccess.h"
 #include "platform/AlertPanel.h"
 #include "platform/qt/RunLoopTimer.h"
 #include "profiles/AccessibleNames.h"
@@ -20,7 +21,6 @@
 #include "profiles/ProfileItem.h"
 #include "profiles/ProfileRecordBuilder.h"
 #include "profiles/ProfileTableModel.h"
-#include "survey/SiteSurveyPageController.h"
 #include "ui_ProfilePageController.h"
 
 using namespace profiles;
@@ -147,8 +147,8 @@ bool ProfilePageController::QueueProfileRecord(const ProfileEntry& entry) {
     return false;
   }
   G_bRescan = 0;
-  if (outlets_.SiteSurveyPage) {
-    outlets_.SiteSurveyPage->SetTaskQueue(
+  if (outlets_.TaskQueueOwner) {
+    outlets_.TaskQueueOwner->SetTaskQueue(
         std::move(std::get<std::unique_ptr<ProfileRecord>>(built)));
   }
   return true;
@@ -163,7 +163,7 @@ void ProfilePageController::OnActivate() {
   if (!QueueProfileRecord(entry)) return;
   SetCurrentSelectedItem(row);
   recordActivate.Save(store_, MakeActivationRecord(entry, "YES", row, /*withHidden=*/true));
-  if (outlets_.SiteSurveyPage) outlets_.SiteSurveyPage->resetFlag();
+  if (outlets_.TaskQueueOwner) outlets_.TaskQueueOwner->resetFlag();
   G_configFromProfile = 1;
 }
 

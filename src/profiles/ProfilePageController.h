@@ -9,7 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/AppContext.h"
+#include "pages/AppContext.h"
+#include "pages/ProfileListAccess.h"
 #include "profiles/ProfileStore.h"
 
 class QWidget;
@@ -23,7 +24,7 @@ namespace Ui {
 class ProfilePageController;
 }
 
-class ProfilePageController : public QObject {
+class ProfilePageController : public QObject, public ProfileListAccess {
   Q_OBJECT
  public:
   explicit ProfilePageController(AppContext& context, QObject* parent = nullptr);
@@ -40,14 +41,14 @@ class ProfilePageController : public QObject {
   // table with no row selected. Called by the main controller when the adapter is found
   // again, by the survey page after it added a profile, and here whenever the editor
   // closes and after a deletion.
-  void RefreshProfileList();
+  void RefreshProfileList() override;
   // Applies the activated profile again, from the values copied when it was activated,
   // when the activation record says "YES". Called by the main controller's supervision.
   void CheckProfileSettingForConnect();
   // Switches automatic re-application off: the activation record is rewritten with
   // "Active Profile Flag" "NO" (nothing happens when there is no record). Called by the
   // survey page when the user connects to a surveyed network.
-  void DisabledActivateProfile();
+  void DisabledActivateProfile() override;
   // Empties the table.
   void ClearProfileList();
 

@@ -3,7 +3,7 @@
 
 #include <QIcon>
 
-#include "app/state/GlobalState.h"
+#include "driver/state/GlobalState.h"
 
 void ProfileTableModel::SetItems(std::vector<ProfileItem> items) {
   beginResetModel();

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "app/state/GlobalState.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "platform/BundleInfo.h"
 #include "platform/qt/OpenUrl.h"
 #include "ui_AboutPage.h"

@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/AppContext.h"
+#include "pages/AppContext.h"
 
 class QWidget;
 class QDialog;

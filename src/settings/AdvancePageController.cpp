@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "platform/InternalConsistency.h"
 #include "settings/TxRateTables.h"
 #include "ui_AdvancePage.h"

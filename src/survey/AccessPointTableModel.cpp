@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "survey/AccessPointTableModel.h"
 
-#include "app/state/GlobalState.h"
+#include "driver/state/GlobalState.h"
 
 AccessPointTableModel::AccessPointTableModel(QObject* parent)
     : QAbstractTableModel(parent),

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
+#include "driver/state/GlobalState.h"
 
 namespace {
 

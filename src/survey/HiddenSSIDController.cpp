@@ -8,7 +8,7 @@
 
 #include "driver/DriverRecords.h"
 #include "platform/AlertPanel.h"
-#include "survey/SiteSurveyPageController.h"
+#include "survey/ConnectDialogReceiver.h"
 #include "ui_HiddenSSIDController.h"
 
 HiddenSSIDController::HiddenSSIDController(AppContext& context, QObject* parent)
@@ -31,8 +31,8 @@ void HiddenSSIDController::OnOK() {
     context_.Alerts.Run(kHiddenNameTooLongAlert, "");
     return;
   }
-  if (outlets_.SiteSurveyPage) {
-    outlets_.SiteSurveyPage->ReceiveHiddenSSID(static_cast<int>(name.size()), name.constData());
+  if (outlets_.ConnectDialogs) {
+    outlets_.ConnectDialogs->ReceiveHiddenSSID(static_cast<int>(name.size()), name.constData());
   }
   window_->done(1);
 }

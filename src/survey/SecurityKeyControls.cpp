@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/state/GlobalState.h"
+#include "driver/state/GlobalState.h"
 #include "platform/AlertPanel.h"
 #include "survey/ConnectRequest.h"
 

@@ -17,19 +17,19 @@
 #include <QTableView>
 #include <QWidget>
 
-#include "app/state/GlobalState.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ScanList.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "engine/TaskEngine.h"
 #include "engine/TaskQueue.h"
 #include "engine/WirelessTables.h"
 #include "engine/WpaKeyText.h"
+#include "pages/ProfileListAccess.h"
 #include "platform/AlertPanel.h"
 #include "platform/InternalConsistency.h"
 #include "platform/qt/RunLoopTimer.h"
 #include "profiles/ProfileEditorController.h"
-#include "profiles/ProfilePageController.h"
 #include "survey/AccessPointTableModel.h"
 #include "survey/ElementWalk.h"
 #include "survey/HiddenSSIDController.h"
@@ -269,7 +269,7 @@ void SiteSurveyPageController::OnConnect() {
 
   // The connection no longer comes from a profile.
   G_configFromProfile = 0;
-  if (outlets_.ProfilePage) outlets_.ProfilePage->DisabledActivateProfile();
+  if (outlets_.ProfileList) outlets_.ProfileList->DisabledActivateProfile();
   tableData_->Reload();
   DeselectAll();
 }
@@ -340,7 +340,7 @@ void SiteSurveyPageController::OnAddProfile() {
   }
   if (outlets_.TabView) outlets_.TabView->setCurrentIndex(kProfileTabIndex);
   RunSheet(editor->window());  // saving or discarding is the editor's business
-  if (outlets_.ProfilePage) outlets_.ProfilePage->RefreshProfileList();
+  if (outlets_.ProfileList) outlets_.ProfileList->RefreshProfileList();
 }
 
 void SiteSurveyPageController::QueueRescan() {

@@ -12,10 +12,12 @@
 #include <QObject>
 #include <QString>
 
-#include "app/AppContext.h"
 #include "driver/DriverRecords.h"
 #include "driver/ScanList.h"
 #include "engine/ProfileRecord.h"
+#include "engine/TaskQueueAccess.h"
+#include "pages/AppContext.h"
+#include "survey/ConnectDialogReceiver.h"
 #include "survey/ConnectRequest.h"
 
 class QWidget;
@@ -30,7 +32,9 @@ namespace platform {
 class RunLoopTimer;
 }
 
-class SiteSurveyPageController : public QObject {
+class SiteSurveyPageController : public QObject,
+                                 public TaskQueueAccess,
+                                 public ConnectDialogReceiver {
   Q_OBJECT
  public:
   explicit SiteSurveyPageController(AppContext& context, QObject* parent = nullptr);
@@ -58,9 +62,9 @@ class SiteSurveyPageController : public QObject {
   void ReceiveWEPsetting(int authenType, int encryType, int selKeyIndex, int key1Len,
                          const uint8_t* key1Material, int key2Len, const uint8_t* key2Material,
                          int key3Len, const uint8_t* key3Material, int key4Len,
-                         const uint8_t* key4Material, int wpaPskLen, const char* wpaPsk);
+                         const uint8_t* key4Material, int wpaPskLen, const char* wpaPsk) override;
   // The typed name of a hidden network (at most 32 bytes are kept).
-  void ReceiveHiddenSSID(int length, const char* text);
+  void ReceiveHiddenSSID(int length, const char* text) override;
   // What the security dialog handed back last.
   const SecuritySettings& ReceivedSecuritySettings() const { return Security; }
 
@@ -79,8 +83,8 @@ class SiteSurveyPageController : public QObject {
   unsigned IsItemWPA() const;
 
   // Task engine entry points (the queue itself is the engine's).
-  void SetTaskQueue(std::unique_ptr<ProfileRecord> record);
-  void resetFlag();
+  void SetTaskQueue(std::unique_ptr<ProfileRecord> record) override;
+  void resetFlag() override;
   void DoTask();
 
   const AccessPointTableModel& tableData() const { return *tableData_; }

@@ -15,9 +15,9 @@
 #include "engine/KeyCheck.h"
 #include "engine/crypto/HexDecode.h"
 #include "platform/AlertPanel.h"
+#include "survey/ConnectDialogReceiver.h"
 #include "survey/ConnectRequest.h"
 #include "survey/SecurityKeyControls.h"
-#include "survey/SiteSurveyPageController.h"
 #include "ui_WEPSettingController.h"
 
 namespace {
@@ -145,8 +145,8 @@ void WEPSettingController::OnOK() {
   SelKeyIndex = std::max(keyControls_->TransmitKeyIndex(), 0);
   WPAPSK = ui_->WPAPreSharedKey->text().toUtf8().toStdString();
 
-  if (outlets_.SiteSurveyPage) {
-    outlets_.SiteSurveyPage->ReceiveWEPsetting(
+  if (outlets_.ConnectDialogs) {
+    outlets_.ConnectDialogs->ReceiveWEPsetting(
         ui_->AuthenType->currentIndex(), ui_->EncryType->currentIndex(), SelKeyIndex, KeyLen[0],
         KeyMaterial[0], KeyLen[1], KeyMaterial[1], KeyLen[2], KeyMaterial[2], KeyLen[3],
         KeyMaterial[3], static_cast<int>(WPAPSK.size()), WPAPSK.data());

@@ -12,7 +12,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/AppContext.h"
+#include "pages/AppContext.h"
 
 class QWidget;
 class QDialog;

@@ -11,8 +11,8 @@
 
 #include "app/MainWindowObjects.h"
 #include "app/ZvConfig7100Controller.h"
-#include "app/state/GlobalState.h"
 #include "driver/OidCatalogue.h"
+#include "driver/state/GlobalState.h"
 #include "engine/TaskQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/qt/RunLoopTimer.h"

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ScanList.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "support/RecordingAlertPanel.h"
 #include "support/TrelvanedFixture.h"
 

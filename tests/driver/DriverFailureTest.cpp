@@ -14,10 +14,10 @@
 
 #include "FakeDriverService.h"
 #include "ScanBuilders.h"
-#include "app/state/GlobalState.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ScanList.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "platform/IOService.h"
 #include "platform/ServiceWire.h"
 #include "support/PrivateEnvironment.h"

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "engine/TaskEngine.h"
 #include "engine/TaskQueue.h"
 #include "support/Journal.h"

@@ -11,11 +11,11 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "app/AppContext.h"
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
+#include "pages/AppContext.h"
 #include "platform/UserDefaults.h"
 #include "support/RecordingAlertPanel.h"
 #include "support/TrelvanedFixture.h"

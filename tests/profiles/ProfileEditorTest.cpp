@@ -13,11 +13,11 @@
 #include <QStringList>
 #include <QTest>
 
-#include "app/AppContext.h"
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "engine/KeyCheck.h"
+#include "pages/AppContext.h"
 #include "platform/UserDefaults.h"
 #include "profiles/ProfileEditorController.h"
 #include "profiles/ProfileStore.h"

@@ -12,15 +12,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/AppContext.h"
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "engine/TaskEngine.h"
 #include "engine/TaskQueue.h"
 #include "engine/WpaKeyText.h"
 #include "engine/crypto/PasswordHash.h"
+#include "pages/AppContext.h"
 #include "platform/UserDefaults.h"
 #include "profiles/ProfileEditorController.h"
 #include "profiles/ProfilePageController.h"
@@ -79,6 +79,9 @@ class ProfilePageTest : public ::testing::Test {
     Outlets outlets;
     outlets.SiteSurveyPage = &*survey_;
     outlets.ProfilePage = &*page_;
+    outlets.TaskQueueOwner = &*survey_;
+    outlets.ProfileList = &*page_;
+    outlets.ConnectDialogs = &*survey_;
     outlets.ProfileEditor = &*editor_;
     page_->setOutlets(outlets);
     editor_->setOutlets(outlets);

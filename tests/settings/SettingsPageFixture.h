@@ -12,9 +12,9 @@
 #include <QComboBox>
 #include <QWidget>
 
-#include "app/AppContext.h"
-#include "app/state/GlobalState.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
+#include "pages/AppContext.h"
 #include "platform/UserDefaults.h"
 #include "support/Journal.h"
 #include "support/RecordingAlertPanel.h"

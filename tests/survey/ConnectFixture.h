@@ -27,10 +27,10 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "app/AppContext.h"
-#include "app/state/GlobalState.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "engine/TaskQueue.h"
+#include "pages/AppContext.h"
 #include "platform/UserDefaults.h"
 #include "profiles/ProfileEditorController.h"
 #include "profiles/ProfilePageController.h"
@@ -159,6 +159,9 @@ class ConnectFixture : public ::testing::Test {
     outlets.ProfileEditor = &editor;
     outlets.WEPSetting = &security;
     outlets.HiddenSSID = &hiddenName;
+    outlets.TaskQueueOwner = &survey;
+    outlets.ProfileList = &profiles;
+    outlets.ConnectDialogs = &survey;
     survey.setOutlets(outlets);
     profiles.setOutlets(outlets);
     editor.setOutlets(outlets);

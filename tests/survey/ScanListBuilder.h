@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
+#include "driver/state/GlobalState.h"
 
 namespace surveytest {
 

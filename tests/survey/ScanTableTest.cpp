@@ -10,9 +10,9 @@
 #include <QTableView>
 #include <QWidget>
 
-#include "app/AppContext.h"
-#include "app/state/GlobalState.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
+#include "pages/AppContext.h"
 #include "platform/UserDefaults.h"
 #include "support/PrivateEnvironment.h"
 #include "support/RecordingAlertPanel.h"

@@ -14,12 +14,12 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/AppContext.h"
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "engine/TaskQueue.h"
+#include "pages/AppContext.h"
 #include "platform/UserDefaults.h"
 #include "support/EventLoop.h"
 #include "support/Journal.h"

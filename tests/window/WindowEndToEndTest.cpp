@@ -28,10 +28,10 @@
 #include <QTest>
 
 #include "app/MainWindowObjects.h"
-#include "app/state/GlobalState.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
+#include "driver/state/GlobalState.h"
 #include "engine/TaskQueue.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The process-wide state through which the pages coordinate. Everything here is read and
 // written on the main thread only; widths and initial values are part of the contract
-// between the pages, so they are plain fixed-width variables.
+// between the pages, so they are plain fixed-width variables. They sit with the driver
+// access, the lowest layer that reads and writes them, so that every layer above can.
 #pragma once
 
 #include <cstddef>

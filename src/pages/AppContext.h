@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What every controller is given when the main window's objects are created, and the
-// outlets through which the controllers reach each other once all of them exist.
+// outlets through which the controllers reach each other once all of them exist. The
+// pages share it, so it sits below the main window's code that fills it in.
 #pragma once
 
 class QMainWindow;
@@ -16,6 +17,9 @@ class AboutPageController;
 class ProfileEditorController;
 class WEPSettingController;
 class HiddenSSIDController;
+class TaskQueueAccess;
+class ProfileListAccess;
+class ConnectDialogReceiver;
 
 namespace platform {
 class AlertPanel;
@@ -45,4 +49,10 @@ struct Outlets {
   ProfileEditorController* ProfileEditor = nullptr;
   WEPSettingController* WEPSetting = nullptr;
   HiddenSSIDController* HiddenSSID = nullptr;
+  // Some of the same objects seen through the narrow interfaces by which the survey and
+  // profile pages and the survey's dialogs reach each other without including each
+  // other's classes. Whoever sets the outlets above sets these too.
+  TaskQueueAccess* TaskQueueOwner = nullptr;        // the Site Survey page
+  ProfileListAccess* ProfileList = nullptr;         // the Profile page
+  ConnectDialogReceiver* ConnectDialogs = nullptr;  // the Site Survey page
 };

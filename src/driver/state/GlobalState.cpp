@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/state/GlobalState.h"
+#include "driver/state/GlobalState.h"
 
 int8_t G_bDeviceExist = 0;
 int8_t G_bDialogRunning = 0;
