@@ -111,7 +111,7 @@ SiteSurveyPageController::SiteSurveyPageController(AppContext& context, QObject*
   header->resizeSection(AccessPointTableModel::ConnectedMarker, 28);
   header->resizeSection(AccessPointTableModel::SsidColumn, 150);
   header->resizeSection(AccessPointTableModel::BssidColumn, 135);
-  header->resizeSection(AccessPointTableModel::SignalColumn, 70);
+  header->resizeSection(AccessPointTableModel::SignalColumn, 100);  // bars, figure, sort mark
   header->resizeSection(AccessPointTableModel::ChannelColumn, 65);
   header->resizeSection(AccessPointTableModel::AuthenticationColumn, 100);
   header->resizeSection(AccessPointTableModel::EncryptionColumn, 90);
