@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The advanced settings file on hostile input: read as the advance page reads it, stored
 // back, and written out. The elements the page does not own must come back unchanged, and
-// the settings it stored must read back as stored.
+// the settings it stored must read back as stored, and writing them over a file the page
+// did not use must keep that file aside unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,5 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AdvancedSettings again;
   FUZZ_CHECK(LoadAdvancedSettings(stored, again));
   FUZZ_CHECK(again == settings);
+
+  // Apply writes the settings over the file: what it did not use is kept aside first.
+  const auto read = platform::ReadPropertyListFileChecked(path);
+  const bool used = read.value && read.value->isArray();
+  fuzz::CheckSaveLosesNothing(path, data, size, used, [&](const platform::KeptAsideReport& report) {
+    return platform::WritePropertyListFileAtomically(path, platform::PlistValue(stored), 0600,
+                                                     report);
+  });
   return 0;
 }

@@ -2,8 +2,9 @@
 // The profile store's loaders on hostile files. The input is written both as the
 // user-defaults domain and as Profile.plist: a dictionary root exercises the defaults'
 // "Profiles" and "Profile Setting", an array root the file fallback. Every row and the
-// activation record are read the way the profile page reads them, and the list must
-// survive being saved and loaded again.
+// activation record are read the way the profile page reads them, the list must survive
+// being saved and loaded again, and saving over input the store did not use keeps that input
+// aside unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -89,6 +90,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::CheckSaveKeeps(platform::PlistValue(list.Elements()));
   if (auto stored = store.LoadActivationList()) fuzz::CheckSaveKeeps(platform::PlistValue(*stored));
+
+  // Saving the activation writes the domain, and saving the list writes the file: whatever
+  // of the input was not used is kept aside unchanged first.
+  const auto domainRead = platform::ReadPropertyListFileChecked(defaultsPath);
+  fuzz::CheckSaveLosesNothing(
+      defaultsPath, data, size, domainRead.value && domainRead.value->isDict(),
+      [&](const platform::KeptAsideReport& report) {
+        defaults.SetKeptAsideReport(report);
+        activation.Save(store, profiles::MakeActivationRecord({}, "NO", -1, false));
+        return platform::ReadPropertyListFileChecked(defaultsPath).value.has_value();
+      });
+  const auto recordsRead = platform::ReadPropertyListFileChecked(recordsPath);
+  fuzz::CheckSaveLosesNothing(recordsPath, data, size,
+                              recordsRead.value && recordsRead.value->isArray(),
+                              [&](const platform::KeptAsideReport& report) {
+                                defaults.SetKeptAsideReport(report);
+                                return store.WriteProfilesFile(list);
+                              });
   (void)total;
   return 0;
 }

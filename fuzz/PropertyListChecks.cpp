@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <variant>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -73,6 +75,27 @@ bool SameAfterSave(const platform::PlistValue& a, const platform::PlistValue& b)
     return true;
   }
   return a == b;
+}
+
+void CheckSaveLosesNothing(const std::string& path, const uint8_t* data, size_t size, bool used,
+                           const std::function<bool(const platform::KeptAsideReport&)>& save) {
+  std::vector<platform::KeptAsideFile> kept;
+  FUZZ_CHECK(save([&](const platform::KeptAsideFile& file) { kept.push_back(file); }));
+  // An empty file holds nothing to lose and is simply replaced.
+  const bool mustKeep = size > 0 && !used;
+  FUZZ_CHECK(kept.size() == (mustKeep ? 1u : 0u));
+  if (kept.empty()) return;
+  FUZZ_CHECK(kept[0].path == path);
+  const int fd = ::open(kept[0].keptAs.c_str(), O_RDONLY | O_CLOEXEC);
+  FUZZ_CHECK(fd >= 0);
+  std::string bytes(size + 1, '\0');
+  size_t filled = 0;
+  for (ssize_t n; (n = ::read(fd, bytes.data() + filled, bytes.size() - filled)) > 0;) {
+    filled += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  FUZZ_CHECK(filled == size && (size == 0 || std::memcmp(data, bytes.data(), size) == 0));
+  ::unlink(kept[0].keptAs.c_str());
 }
 
 void CheckSaveKeeps(const platform::PlistValue& value) {

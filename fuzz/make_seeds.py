@@ -107,6 +107,61 @@ write("fuzz_advanced_settings", "numbers.plist",
 write("fuzz_advanced_settings", "binary.plist", plistlib.dumps([settings], fmt=plistlib.FMT_BINARY))
 write("fuzz_advanced_settings", "not_an_array.plist", plistlib.dumps({"Tx Rate": "1"}))
 
+# ---- hostile property lists: nesting far too deep, shared objects standing for a huge tree
+
+def length_head(kind, length):
+    if length < 15:
+        return bytes([(kind << 4) | length])
+    width = 0 if length < 0x100 else 1 if length < 0x10000 else 2
+    return bytes([(kind << 4) | 0xF, 0x10 | width]) + length.to_bytes(1 << width, "big")
+
+
+def binary_list(objects, offset_size=4):
+    """objects: (head bytes, [references], tail bytes); object 0 is the root."""
+    ref_size = 1 if len(objects) <= 0x100 else 2 if len(objects) <= 0x10000 else 4
+    data = bytearray(b"bplist00")
+    offsets = []
+    for head, refs, tail in objects:
+        offsets.append(len(data))
+        data += head + b"".join(r.to_bytes(ref_size, "big") for r in refs) + tail
+    table = len(data)
+    data += b"".join(o.to_bytes(offset_size, "big") for o in offsets)
+    data += bytes(6) + bytes([offset_size, ref_size])
+    data += struct.pack(">QQQ", len(objects), 0, table)
+    return bytes(data)
+
+
+def text(value):
+    return (length_head(0x5, len(value)), [], value.encode())
+
+
+def chain(levels, copies, offset_size):
+    """`levels` arrays, each holding the next one `copies` times, around one text."""
+    objects = [(length_head(0xA, copies), [level + 1] * copies, b"") for level in range(levels)]
+    return binary_list(objects + [text("x")], offset_size)
+
+
+def deep_xml(depth):
+    return (b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">' +
+            b"<array>" * depth + b"<string>deep</string>" + b"</array>" * depth + b"</plist>\n")
+
+
+def fan_out(references):
+    keys = list(home.keys())
+    objects = [(length_head(0xA, references), [1] * references, b""),
+               (length_head(0xD, len(keys)),
+                list(range(2, 2 + len(keys))) + [2 + len(keys)] * len(keys), b"")]
+    objects += [text(k) for k in keys] + [text("0")]
+    return binary_list(objects)
+
+
+for target in ("fuzz_profile_store", "fuzz_advanced_settings"):
+    write(target, "deep_binary.plist", chain(30000, 1, 4))  # about 210 KB
+    write(target, "doubling_binary.plist", chain(30, 2, 1))  # 163 bytes
+    write(target, "fan_out_binary.plist", fan_out(20000))
+    write(target, "deep_xml_65.plist", deep_xml(65))
+    write(target, "deep_xml_64.plist", deep_xml(64))
+
 # ---- driver service requests (first byte: size of the pieces the stream arrives in)
 
 OID_SET = 0x00800000

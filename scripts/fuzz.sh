@@ -27,7 +27,11 @@ for target in "${targets[@]}"; do
   log="$work_dir/$target.log"
   echo "== $target: ${seconds}s"
   # New inputs go into the work corpus; the committed seeds are only read.
+  # The property-list readers get inputs big enough to nest tens of thousands of levels.
+  max_len=()
+  case $target in fuzz_profile_store | fuzz_advanced_settings) max_len=(-max_len=262144) ;; esac
   if "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      "${max_len[@]}" \
       -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target" \
       >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units' "$log" || true

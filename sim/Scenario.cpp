@@ -2,12 +2,14 @@
 #include "Scenario.h"
 
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <limits>
 #include <set>
-#include <sstream>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "driver/DriverRecords.h"
 
@@ -378,14 +380,54 @@ Scenario ParseScenario(const std::string& text) {
   return scenario;
 }
 
+namespace {
+
+// The whole of scenario file `path`. Only a regular file of at most kMaxScenarioFileSize
+// bytes is read: a FIFO or a device would stall the service or grow it without end. The
+// open does not block on a FIFO, and the size is checked again while reading, in case the
+// file grows.
+std::string ReadScenarioText(const std::string& path) {
+  auto fail = [&path](const std::string& why) {
+    return ScenarioError("scenario file " + path + ": " + why);
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw fail("cannot be read");
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw fail("is not a regular file");
+  }
+  const std::string tooLarge = "is larger than " + std::to_string(kMaxScenarioFileSize) + " bytes";
+  if (info.st_size > static_cast<off_t>(kMaxScenarioFileSize)) {
+    ::close(fd);
+    throw fail(tooLarge);
+  }
+  std::string text;
+  char chunk[16384];
+  while (true) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      throw fail("read error");
+    }
+    if (got == 0) break;
+    text.append(chunk, static_cast<size_t>(got));
+    if (text.size() > kMaxScenarioFileSize) {
+      ::close(fd);
+      throw fail(tooLarge);
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
 Scenario LoadScenarioFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError("scenario file " + path + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ScenarioError("scenario file " + path + ": read error");
+  const std::string text = ReadScenarioText(path);
   try {
-    return ParseScenario(text.str());
+    return ParseScenario(text);
   } catch (const ScenarioError& error) {
     throw ScenarioError("scenario file " + path + ": " + error.what());
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -74,7 +75,11 @@ Scenario DefaultScenario();
 // Parses scenario JSON text; throws ScenarioError naming the faulty field.
 Scenario ParseScenario(const std::string& text);
 
+// Largest scenario file read.
+inline constexpr size_t kMaxScenarioFileSize = 1024 * 1024;
+
 // Reads and parses a scenario file; throws ScenarioError whose message names the file.
+// Anything but a regular file of at most kMaxScenarioFileSize bytes is refused unread.
 Scenario LoadScenarioFile(const std::string& path);
 
 // Centre frequency in kHz of a 2.4 GHz channel (1..14); 0 for any other number.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,9 +22,11 @@
 namespace sim {
 namespace {
 
-// Connections that have been silent this long are dropped, so stuck clients cannot hold
-// descriptors for ever.
-constexpr auto kIdleLimit = std::chrono::seconds(60);
+// A connection carries one request, sent as soon as it is made: one that has been silent
+// this long is dropped, so idle clients cannot hold the service's connections. It is well
+// above the utility's 3-second bound for a whole request.
+constexpr auto kIdleLimit = std::chrono::seconds(5);
+// At this many connections a new one replaces the connection that has been idle longest.
 constexpr size_t kMaxServiceConnections = 512;
 constexpr size_t kMaxControlConnections = 16;
 constexpr size_t kMaxControlLine = 8192;
@@ -102,6 +105,31 @@ bool EnsurePrivateDirectory(const std::string& path, std::string* error) {
   return true;
 }
 
+bool RemoveForeignEntries(const std::string& path, std::string* error) {
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) {
+    *error = Errno(("cannot list " + path).c_str());
+    return false;
+  }
+  bool clean = true;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (info.st_uid == ::getuid()) continue;
+    const int flags = S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0;
+    if (::unlinkat(::dirfd(folder), entry->d_name, flags) != 0) {
+      *error =
+          Errno((path + "/" + name + " belongs to another user and cannot be removed").c_str());
+      clean = false;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return clean;
+}
+
 int ListenUnix(const std::string& path, std::string* error) {
   sockaddr_un address{};
   if (!FillAddress(path, address, error)) return -1;
@@ -121,6 +149,14 @@ int ListenUnix(const std::string& path, std::string* error) {
     }
     ::unlink(path.c_str());  // stale: nobody listens any more
   }
+  // The socket is bound under a name beside the final one and renamed into place once it
+  // listens: whoever finds the file can connect. Bound under the final name, it would
+  // refuse connections until listen(), and a client that came in between (a test or a
+  // benchmark that waits for the file) would take the service for gone.
+  const std::string bindPath = path + "~";
+  sockaddr_un bindAddress{};
+  if (!FillAddress(bindPath, bindAddress, error)) return -1;
+  ::unlink(bindPath.c_str());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     *error = Errno("socket");
@@ -128,11 +164,13 @@ int ListenUnix(const std::string& path, std::string* error) {
   }
   // The socket file is created with mode 0600 from the start.
   const mode_t previous = ::umask(0177);
-  const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&bindAddress), sizeof(bindAddress));
   ::umask(previous);
-  if (bound != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 128) != 0) {
+  if (bound != 0 || ::chmod(bindPath.c_str(), 0600) != 0 || ::listen(fd, 128) != 0 ||
+      ::rename(bindPath.c_str(), path.c_str()) != 0) {
     *error = Errno(("cannot listen on " + path).c_str());
     ::close(fd);
+    ::unlink(bindPath.c_str());
     return -1;
   }
   return fd;
@@ -150,6 +188,8 @@ bool ServiceLoop::Start(std::string* error) {
   servicePath_ =
       registryDir_ + "/" + wire::ServiceEntryName(wire::kDriverServiceClass, options_.unit);
   if (!EnsurePrivateDirectory(registryDir_, error)) return false;
+  // Clients trust what this folder lists: nothing of another user may stay in it.
+  if (!RemoveForeignEntries(registryDir_, error)) return false;
 
   sigset_t signals;
   sigemptyset(&signals);
@@ -278,7 +318,9 @@ void ServiceLoop::AcceptService() {
   while (true) {
     int fd = ::accept4(serviceFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
-    if (services_.size() >= kMaxServiceConnections) {
+    const auto open = std::count_if(services_.begin(), services_.end(),
+                                    [](const ServiceConnection& c) { return c.fd >= 0; });
+    if (static_cast<size_t>(open) >= kMaxServiceConnections && !CloseOldestIdleConnection()) {
       ::close(fd);
       continue;
     }
@@ -370,7 +412,7 @@ void ServeRequestFrames(RequestStream& c, AdapterModel& model, Journal& journal)
       OidReply reply = model.Handle(header.selector, in, header.in_size, header.out_capacity);
       if (reply.out.size() > header.out_capacity) reply = OidReply{wire::kStatusBadSize, {}};
       journal.StructureCall(c.id, header.selector, in, header.in_size, header.out_capacity,
-                             reply.status, reply.out);
+                            reply.status, reply.out);
       Append(c.out, wire::StructureReply{reply.status, static_cast<uint32_t>(reply.out.size())});
       c.out.insert(c.out.end(), reply.out.begin(), reply.out.end());
       pos += sizeof(header) + header.in_size;
@@ -480,6 +522,19 @@ std::string ServiceLoop::Execute(const std::string& rawLine) {
   }
   if (command.empty()) return "error: empty command";
   return "error: unknown command '" + command + "'";
+}
+
+bool ServiceLoop::CloseOldestIdleConnection() {
+  auto idle = [](const ServiceConnection& c) { return c.fd >= 0 && c.out.empty(); };
+  auto oldest = services_.end();
+  for (auto c = services_.begin(); c != services_.end(); ++c) {
+    if (idle(*c) && (oldest == services_.end() || c->lastActive < oldest->lastActive)) oldest = c;
+  }
+  if (oldest == services_.end()) return false;
+  // Closed only: the poll round in progress still indexes services_; the closed entry is
+  // dropped with the others at the end of the round.
+  CloseService(*oldest, "idle, connection limit reached");
+  return true;
 }
 
 void ServiceLoop::CloseIdleConnections() {

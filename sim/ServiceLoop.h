@@ -75,6 +75,8 @@ class ServiceLoop {
   bool ReadControl(ControlConnection& connection);
   void CloseService(ServiceConnection& connection, const std::string& reason);
   void CloseIdleConnections();
+  // Makes room for a new connection; false when every connection is busy answering.
+  bool CloseOldestIdleConnection();
   void Shutdown();
 
   AdapterModel& model_;
@@ -94,6 +96,10 @@ class ServiceLoop {
 // Makes `path` a directory of mode 0700 owned by this user (creating it when missing);
 // false with the reason when it cannot be, or belongs to someone else.
 bool EnsurePrivateDirectory(const std::string& path, std::string* error);
+
+// Removes every entry of folder `path` that belongs to another user; false with the reason
+// when one cannot be removed.
+bool RemoveForeignEntries(const std::string& path, std::string* error);
 
 // Binds a listening Unix stream socket of mode 0600 at `path`. A stale socket file (no one
 // listening) is replaced; a live one, or a file that is not a socket, is an error.

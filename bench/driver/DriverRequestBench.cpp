@@ -4,22 +4,26 @@
 //
 //   FullRequest      ZX7100Access::OidQueryInformation: registry search, connect, open,
 //                    structure call, method-1 call, close.
+//   SequentialC      the same full request made by a plain sequential C client
+//                    (SequentialClient.c): each step waits for its answer. The yardstick.
 //   BareRequestReply the same structure call and its answer on a connection opened once
 //                    beforehand: the floor set by the socket round trip and the service.
 //
-// Both run against one trelvaned (started here, without a journal); the ratio is printed
-// at the end. Goal: FullRequest at most 2.5 times BareRequestReply.
+// All run against one trelvaned (started here, without a journal); the three figures are
+// printed side by side at the end. Goal: FullRequest no slower than SequentialC.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <poll.h>
+#include <string>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include "SequentialClient.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
 #include "platform/ServiceWire.h"
@@ -50,6 +54,20 @@ void FullRequest(benchmark::State& state) {
     if (!adapter.OidQueryInformation(OID_GEN_MEDIA_CONNECT_STATUS, &status, sizeof(status),
                                      &returned)) {
       state.SkipWithError("request failed");
+      break;
+    }
+    benchmark::DoNotOptimize(status);
+  }
+}
+
+void SequentialC(benchmark::State& state) {
+  const std::string registry = g_service->Environment().RegistryDir();
+  for (auto _ : state) {
+    uint32_t status = 0;
+    uint32_t returned = 0;
+    if (SequentialClientRequest(registry.c_str(), OID_GEN_MEDIA_CONNECT_STATUS, &status,
+                                sizeof(status), &returned) != 0) {
+      state.SkipWithError("C client request failed");
       break;
     }
     benchmark::DoNotOptimize(status);
@@ -92,20 +110,34 @@ void BareRequestReply(benchmark::State& state) {
 }
 
 BENCHMARK(FullRequest)->UseRealTime();
+BENCHMARK(SequentialC)->UseRealTime();
 BENCHMARK(BareRequestReply)->UseRealTime();
 
-// Prints as usual and keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints as usual and keeps each benchmark's time per iteration: the median of its
+// repetitions when there are several (--benchmark_repetitions), else its one run.
+class SideBySideReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.error_occurred) continue;
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians[name] = run.GetAdjustedRealTime();
+      } else if (run.run_type == Run::RT_Iteration) {
+        single[name] = run.GetAdjustedRealTime();
       }
     }
   }
-  std::map<std::string, double> nanoseconds;
+  double Nanoseconds(const std::string& name) const {
+    if (auto it = medians.find(name); it != medians.end()) return it->second;
+    if (auto it = single.find(name); it != single.end()) return it->second;
+    return 0;
+  }
+
+ private:
+  std::map<std::string, double> medians;
+  std::map<std::string, double> single;
 };
 
 }  // namespace
@@ -118,13 +150,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_service = &service;
-  RatioReporter reporter;
+  SideBySideReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double full = reporter.nanoseconds["FullRequest/real_time"];
-  double bare = reporter.nanoseconds["BareRequestReply/real_time"];
-  if (full > 0 && bare > 0) {
-    std::printf("full request %.1f us, bare request/reply %.1f us, ratio %.2f (goal <= 2.5)\n",
-                full / 1000, bare / 1000, full / bare);
+  const double full = reporter.Nanoseconds("FullRequest");
+  const double sequential = reporter.Nanoseconds("SequentialC");
+  const double bare = reporter.Nanoseconds("BareRequestReply");
+  if (full > 0 && sequential > 0 && bare > 0) {
+    std::printf(
+        "full request %.1f us, sequential C client %.1f us, bare request/reply %.1f us; "
+        "full/C %.2f (goal <= 1), full/bare %.2f\n",
+        full / 1000, sequential / 1000, bare / 1000, full / sequential, full / bare);
   }
   g_service = nullptr;
   service.Stop();

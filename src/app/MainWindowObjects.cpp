@@ -9,6 +9,7 @@
 #include "driver/ZX7100Access.h"
 #include "monitor/LinkStatusPageController.h"
 #include "monitor/StatisticsPageController.h"
+#include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
 #include "platform/qt/ConnectionEvents.h"
 #include "platform/qt/QtAlertPanel.h"
@@ -27,6 +28,20 @@ std::unique_ptr<QMainWindow> LoadWindow(Ui::MainWindow& ui) {
   auto window = std::make_unique<QMainWindow>();
   ui.setupUi(window.get());
   return window;
+}
+
+std::string FileName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Tells the user that a preference file that could not be read was kept aside before a new
+// one took its place. Each refused file is kept aside once, so this is said once for it.
+void AlertKeptAside(platform::AlertPanel& alerts, const platform::KeptAsideFile& file) {
+  const std::string name = FileName(file.path);
+  alerts.Run("A preference file could not be read.",
+             name + " could not be read: " + file.reason + ". It has been kept unchanged as " +
+                 file.keptAs + ", and a new " + name + " has been written in its place.");
 }
 
 // Puts a page controller's widget into its tab page.
@@ -52,6 +67,11 @@ MainWindowObjects::MainWindowObjects(const Options& options)
       adapter_(std::make_unique<ZX7100Access>(alerts_)),
       events_(std::make_unique<platform::ConnectionEvents>()),
       context_{*adapter_, alerts_, *defaults_, events_.get()} {
+  // Temporary files of saves that were killed in an earlier run (a save holds its own
+  // locked, so one still in progress in another instance is left alone).
+  platform::RemoveAbandonedTemporaries(platform::PreferencesDirectory());
+  defaults_->SetKeptAsideReport(
+      [this](const platform::KeptAsideFile& file) { AlertKeptAside(alerts_, file); });
   CreateControllers();
   InsertPages();
   ConnectOutlets();

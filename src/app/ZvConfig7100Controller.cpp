@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include <QTabWidget>
+#include <QTimer>
 
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
 #include "driver/state/GlobalState.h"
+#include "platform/qt/ConnectionEvents.h"
 #include "platform/qt/RunLoopTimer.h"
 #include "profiles/ProfilePageController.h"
 #include "settings/AboutPageController.h"
@@ -16,9 +18,28 @@
 #include "survey/SiteSurveyPageController.h"
 
 ZvConfig7100Controller::ZvConfig7100Controller(AppContext& context, QObject* parent)
-    : QObject(parent), context_(context) {}
+    : QObject(parent),
+      context_(context),
+      // The requests still due in the tick, action or page start-up that ran out of time
+      // fail at once; the next event the loop delivers talks to the driver again.
+      timeoutLatch_([this] { QTimer::singleShot(0, this, [this] { timeoutLatch_.Reset(); }); }) {
+  context_.Adapter.SetTimeoutLatch(&timeoutLatch_);
+  context_.Adapter.SetDistrustReport([this](const std::string& why) { ShowDistrust(why); });
+}
 
-ZvConfig7100Controller::~ZvConfig7100Controller() = default;
+ZvConfig7100Controller::~ZvConfig7100Controller() {
+  // The driver access outlives the controller.
+  context_.Adapter.SetTimeoutLatch(nullptr);
+  context_.Adapter.SetDistrustReport({});
+}
+
+void ZvConfig7100Controller::ShowDistrust(const std::string& why) {
+  if (context_.Events != nullptr) {
+    emit context_.Events->statusMessage(QString::fromStdString(why));
+  } else {
+    std::fprintf(stderr, "%s\n", why.c_str());
+  }
+}
 
 void ZvConfig7100Controller::awakeFromNib() {
   if (__DEBUG__) std::fputs("#### ZvConfig7100Controller - awakeFromNib ####\n", stderr);
@@ -44,6 +65,7 @@ void ZvConfig7100Controller::OnTimer() {
                               sizeof reapplyRequest, &returned);
   if ((reapplyRequest & 0xFF) == 1) HonourReapplyRequest();
 
+  if (reachable) reinitialisationBackoff_.Reset();
   if (G_bDeviceExist && reachable) {
     if (!G_bRadio) outlets_.SiteSurveyPage->ClearAPList();
     return;
@@ -55,7 +77,15 @@ void ZvConfig7100Controller::OnTimer() {
     outlets_.SiteSurveyPage->StopSiteSurveyTimer();
     return;
   }
+  // A driver that opens but answers bent is not started again on every tick, only after
+  // growing pauses. Until the pages have been started again it does not count as present,
+  // so that its first sound answer starts them.
+  if (!reinitialisationBackoff_.Due(ReinitialisationBackoff::Clock::now())) {
+    G_bDeviceExist = 0;
+    return;
+  }
   ReinitialisePages();
+  if (!reachable) reinitialisationBackoff_.Ran(ReinitialisationBackoff::Clock::now());
 }
 
 void ZvConfig7100Controller::HonourReapplyRequest() {

@@ -1,11 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window controller: opens the window on the Site Survey page and runs the
 // 2-second supervision tick that watches the adapter come and go.
+//
+// It also keeps the driver from freezing the window: it owns the timeout latch of the
+// shared driver access (after one request runs out of time, the rest of the work that
+// started it fails at once; the latch opens again when control returns to the event loop),
+// backs off re-initialisation while the driver answers bent, and shows why a driver
+// service was not trusted.
 #pragma once
+
+#include <string>
 
 #include <QObject>
 
 #include "app/ReapplyReadyWait.h"
+#include "app/ReinitialisationBackoff.h"
+#include "driver/RequestTimeoutLatch.h"
 #include "pages/AppContext.h"
 
 namespace platform {
@@ -39,9 +49,13 @@ class ZvConfig7100Controller : public QObject {
   void HonourReapplyRequest();
   // Runs every page's start-up work after the adapter (re)appeared, in a fixed order.
   void ReinitialisePages();
+  // The status bar when someone shows it, else standard error.
+  void ShowDistrust(const std::string& why);
 
   AppContext& context_;
   Outlets outlets_;
   platform::RunLoopTimer* timer_ = nullptr;
   ReapplyReadyWaitLimits readyLimits_;
+  RequestTimeoutLatch timeoutLatch_;
+  ReinitialisationBackoff reinitialisationBackoff_;
 };

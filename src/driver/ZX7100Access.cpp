@@ -9,6 +9,7 @@
 
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
+#include "driver/RequestTimeoutLatch.h"
 #include "driver/ScanList.h"
 #include "driver/state/GlobalState.h"
 #include "platform/Delay.h"
@@ -74,7 +75,9 @@ bool ZX7100Access::SearchDevice() {
     return false;
   }
   // The search takes the matching dictionary over.
-  if (IOServiceGetMatchingServices(masterPort, std::move(devicesMatch), iter) != KERN_SUCCESS) {
+  if (kern_return_t found = IOServiceGetMatchingServices(masterPort, std::move(devicesMatch), iter);
+      found != KERN_SUCCESS) {
+    if (found == kIOReturnNotPermitted) ReportDistrust(iter.Refusal());
     Trace("!!!! ZX7100Access - SearchDevice - Can't create a Service iterator. !!!!\n");
     mach_port_deallocate(mach_task_self, masterPort);
     return false;
@@ -103,22 +106,43 @@ bool ZX7100Access::SearchDevice() {
 
 bool ZX7100Access::OpenConnectToDevice() {
   TraceEntry("OpenConnectToDevice");
-  if (IOServiceOpen(dataService, mach_task_self, 0, dataPort, OpenReply::kNow, replyTimeout_) !=
-      KERN_SUCCESS) {
+  return Open(OpenReply::kNow);
+}
+
+bool ZX7100Access::OpenConnectionForRequest() {
+  TraceEntry("OpenConnectToDevice");
+  return Open(OpenReply::kWithFirstCall);
+}
+
+bool ZX7100Access::Open(OpenReply openReply) {
+  if (TimedOutAlready()) return false;
+  kern_return_t result =
+      IOServiceOpen(dataService, mach_task_self, 0, dataPort, openReply, replyTimeout_);
+  if (result == kIOReturnNotPermitted) {
+    ReportDistrust(dataService.SocketPath() + " is held by a process of another user");
+  } else if (result != kIOReturnNotFound && result != kIOReturnBadArgument) {
+    lastDistrust_.clear();  // a trusted service took the connection
+  }
+  NoteResult(result);
+  if (result != KERN_SUCCESS) {
     Trace("!!!! ZX7100Access - SearchDevice - Couldn't create a user client, why not? !!!!\n");
     return false;
   }
   return true;
 }
 
-bool ZX7100Access::OpenConnectionForRequest() {
-  TraceEntry("OpenConnectToDevice");
-  if (IOServiceOpen(dataService, mach_task_self, 0, dataPort, OpenReply::kWithFirstCall,
-                    replyTimeout_) != KERN_SUCCESS) {
-    Trace("!!!! ZX7100Access - SearchDevice - Couldn't create a user client, why not? !!!!\n");
-    return false;
-  }
-  return true;
+bool ZX7100Access::TimedOutAlready() const {
+  return timeoutLatch_ != nullptr && timeoutLatch_->Tripped();
+}
+
+void ZX7100Access::NoteResult(IOReturn result) {
+  if (result == kIOReturnTimeout && timeoutLatch_ != nullptr) timeoutLatch_->Trip();
+}
+
+void ZX7100Access::ReportDistrust(const std::string& why) {
+  if (why == lastDistrust_) return;
+  lastDistrust_ = why;
+  if (distrustReport_) distrustReport_("The driver service was not used: " + why + ".");
 }
 
 void ZX7100Access::CloseConnectToDevice() {
@@ -140,6 +164,7 @@ void ZX7100Access::CloseConnectToDevice() {
 bool ZX7100Access::Request(uint32_t selector, void* buffer, uint32_t length, uint32_t* pReturn,
                            bool keepAnswer) {
   if (length > kMaxOidBufferSize || (length > 0 && buffer == nullptr)) return false;
+  if (TimedOutAlready()) return false;
   if (!SearchDevice() || !OpenConnectionForRequest()) {
     CloseConnectToDevice();
     return false;
@@ -151,7 +176,8 @@ bool ZX7100Access::Request(uint32_t selector, void* buffer, uint32_t length, uin
       keepAnswer ? length : std::min(pReturn != nullptr ? *pReturn : 0, kMaxOidBufferSize);
   kern_return_t result = IOConnectMethodStructureIStructureO(dataPort, selector, length,
                                                              &answerLength, exchange, exchange);
-  IOConnectMethodScalarIScalarO(dataPort, wire::kMethodOneSelector, 0, 0);
+  NoteResult(result);
+  NoteResult(IOConnectMethodScalarIScalarO(dataPort, wire::kMethodOneSelector, 0, 0));
   CloseConnectToDevice();
   if (result == kIOReturnNotOpen) {
     Trace("!!!! ZX7100Access - SearchDevice - Couldn't create a user client, why not? !!!!\n");
@@ -225,16 +251,27 @@ void ZX7100Access::QueryBssidList() {
   size_t listEnd = sizeof(NDIS_802_11_BSSID_LIST_EX);
   uint32_t listCount = 0;
 
-  // The first block answers OID_802_11_BSSID_LIST, the next ones BSSID_LIST_NEXT until one
-  // comes back empty or fails. Every block passes through the same checks. A driver that
-  // never stops sending blocks is asked no more often than the list could take entries.
-  uint32_t oid = OID_802_11_BSSID_LIST;
-  for (size_t blocks = 0; blocks < kMaxScanBlocks; ++blocks) {
+  // Asks for one block and appends its entries; every block passes through the same checks.
+  enum class Block { kNothing, kTaken, kListFull };
+  auto fetchBlock = [&](uint32_t oid) {
     std::memset(block.get(), 0, kScanBlockSize);
     uint32_t returned = 0;
-    if (!OidQueryInformation(oid, block.get(), kScanBlockSize, &returned) || returned == 0) break;
-    if (!AppendBlockEntries(block.get(), returned, list.get(), listEnd, listCount)) break;
-    oid = ZX_OID_802_11_BSSID_LIST_NEXT;
+    if (!OidQueryInformation(oid, block.get(), kScanBlockSize, &returned) || returned == 0) {
+      return Block::kNothing;
+    }
+    return AppendBlockEntries(block.get(), returned, list.get(), listEnd, listCount)
+               ? Block::kTaken
+               : Block::kListFull;
+  };
+
+  // The first block answers OID_802_11_BSSID_LIST. The continuation blocks are asked for
+  // whatever that first answer was (a failed or empty first block does not mean that the
+  // driver has nothing more), until one comes back empty or fails. A driver that never
+  // stops sending blocks is asked no more often than the list could take entries.
+  if (fetchBlock(OID_802_11_BSSID_LIST) != Block::kListFull) {
+    for (size_t blocks = 1; blocks < kMaxScanBlocks; ++blocks) {
+      if (fetchBlock(ZX_OID_802_11_BSSID_LIST_NEXT) != Block::kTaken) break;
+    }
   }
   std::memcpy(list.get(), &listCount, sizeof(listCount));
   G_pBssidList = std::move(list);

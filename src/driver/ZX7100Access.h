@@ -2,22 +2,38 @@
 // The program's only way to the adapter. Every request finds the driver's service, opens
 // one connection, makes one structure call followed by the method-1 call, and closes
 // everything again; no handle survives between requests.
+//
+// One deadline bounds each whole request. When a timeout latch is attached, a request that
+// runs out of time trips it and every later request fails at once until its owner resets
+// it. A registry or service that is not trusted (see platform/IOService.h) is "no device";
+// the reason goes to the distrust report once, until a trusted service answers again.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "platform/AlertPanel.h"
 #include "platform/IOService.h"
 
+class RequestTimeoutLatch;
+
 class ZX7100Access {
  public:
-  // `replyTimeout` bounds the wait for each answer of the driver service.
+  // Receives a sentence saying why the driver service was not trusted.
+  using DistrustReport = std::function<void(const std::string& why)>;
+
+  // `replyTimeout` bounds each request as a whole: connect, open, call and method 1.
   explicit ZX7100Access(platform::AlertPanel& alerts, std::chrono::milliseconds replyTimeout =
                                                           platform::kDefaultServiceReplyTimeout);
   ~ZX7100Access();
   ZX7100Access(const ZX7100Access&) = delete;
   ZX7100Access& operator=(const ZX7100Access&) = delete;
+
+  // Both may be null/empty (the default): no latch, reasons dropped.
+  void SetTimeoutLatch(RequestTimeoutLatch* latch) { timeoutLatch_ = latch; }
+  void SetDistrustReport(DistrustReport report) { distrustReport_ = std::move(report); }
 
   // Finds the last registered service of the driver class into currentDevice/dataService.
   bool SearchDevice();
@@ -53,9 +69,20 @@ class ZX7100Access {
   bool OpenConnectionForRequest();
   bool Request(uint32_t selector, void* buffer, uint32_t length, uint32_t* pReturn,
                bool keepAnswer);
+  // Opens dataService; notes a distrusted peer, a trusted one and a timeout.
+  bool Open(platform::OpenReply openReply);
+  // True when an earlier request of this piece of work ran out of time.
+  bool TimedOutAlready() const;
+  // Trips the latch when `result` says the request ran out of time.
+  void NoteResult(platform::IOReturn result);
+  // Reports `why` unless it is the reason reported last.
+  void ReportDistrust(const std::string& why);
 
   platform::AlertPanel& alerts_;
   std::chrono::milliseconds replyTimeout_;
+  RequestTimeoutLatch* timeoutLatch_ = nullptr;
+  DistrustReport distrustReport_;
+  std::string lastDistrust_;
 
   // Handles of the request in progress; all empty between requests.
   platform::MasterPort masterPort;

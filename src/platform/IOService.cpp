@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #include <utility>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include "platform/ServiceWire.h"
@@ -34,6 +37,61 @@ int64_t UnitOfEntry(const char* name, const std::string& className) {
     unit = unit * 10 + (digits[i] - '0');
   }
   return unit <= int64_t{UINT32_MAX} ? unit : -1;
+}
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Why registry `path`, open as `fd`, may not be trusted; empty when it may: it must be a
+// directory owned by this user that nobody else can add entries to.
+std::string RegistryRefusal(const std::string& path, int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return path + " cannot be inspected: " + std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return path + " is not a folder";
+  if (info.st_uid != ::getuid()) {
+    return path + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return path + " can be written by other users (mode " + ModeText(info.st_mode) + ")";
+  }
+  return {};
+}
+
+// Opens registry `path` for listing without following a symbolic link. -1 when it is
+// missing (nothing to list) or refused, then with the reason in `refusal`.
+int OpenTrustedRegistry(const std::string& path, std::string& refusal) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat info {};
+    if (error == ENOENT) return -1;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      refusal = path + " is a symbolic link";
+    } else if (error == ENOTDIR) {
+      refusal = path + " is not a folder";
+    } else {
+      refusal = path + " cannot be read: " + std::strerror(error);
+    }
+    return -1;
+  }
+  refusal = RegistryRefusal(path, fd);
+  if (refusal.empty()) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// Whether the process that listens on the other end of connected socket `fd` runs as this
+// user or as root (a service of the real adapter may run as a system service).
+bool PeerIsTrusted(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer) {
+    return false;
+  }
+  return peer.uid == ::getuid() || peer.uid == 0;
 }
 
 int MillisecondsLeft(Clock::time_point deadline) {
@@ -131,7 +189,9 @@ class IoConnect::Wire {
   IOReturn SettleOpen() {
     if (c_.openAnswered_) return kIOReturnSuccess;
     wire::OpenReply reply{};
-    if (Read(&reply, sizeof(reply)) != kIOReturnSuccess || reply.status != wire::kStatusSuccess) {
+    IOReturn result = Read(&reply, sizeof(reply));
+    if (result == kIOReturnTimeout) return Break(kIOReturnTimeout);
+    if (result != kIOReturnSuccess || reply.status != wire::kStatusSuccess) {
       return Break(kIOReturnNotOpen);
     }
     c_.openAnswered_ = true;
@@ -172,7 +232,7 @@ class IoConnect::Wire {
   }
 
  private:
-  Clock::time_point Deadline() const { return Clock::now() + c_.replyTimeout_; }
+  Clock::time_point Deadline() const { return c_.deadline_; }
   IoConnect& c_;
 };
 
@@ -188,7 +248,7 @@ IoConnect& IoConnect::operator=(IoConnect&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
-    replyTimeout_ = other.replyTimeout_;
+    deadline_ = other.deadline_;
     openType_ = other.openType_;
     openRequestSent_ = other.openRequestSent_;
     openAnswered_ = other.openAnswered_;
@@ -221,12 +281,16 @@ kern_return_t IOServiceGetMatchingServices(const MasterPort& masterPort,
   iterator = IoIterator();
   if (!masterPort || matching == nullptr) return kIOReturnBadArgument;
   std::vector<std::pair<uint32_t, std::string>> found;
-  if (DIR* folder = ::opendir(masterPort.Registry().c_str()); folder != nullptr) {
+  const int registryFd = OpenTrustedRegistry(masterPort.Registry(), iterator.refusal_);
+  if (!iterator.refusal_.empty()) return kIOReturnNotPermitted;
+  if (DIR* folder = registryFd >= 0 ? ::fdopendir(registryFd) : nullptr; folder != nullptr) {
     while (const dirent* entry = ::readdir(folder)) {
       int64_t unit = UnitOfEntry(entry->d_name, matching->ClassName());
       if (unit >= 0) found.emplace_back(static_cast<uint32_t>(unit), entry->d_name);
     }
     ::closedir(folder);
+  } else if (registryFd >= 0) {
+    ::close(registryFd);
   }
   std::sort(found.begin(), found.end());
   for (auto& [unit, name] : found) {
@@ -267,8 +331,13 @@ kern_return_t IOServiceOpen(const IoService& service, task_port_t, uint32_t type
     ::close(fd);
     return kIOReturnNotFound;
   }
+  // Nothing is sent to a process of another user: requests carry keys.
+  if (!PeerIsTrusted(fd)) {
+    ::close(fd);
+    return kIOReturnNotPermitted;
+  }
   connect.fd_ = fd;
-  connect.replyTimeout_ = replyTimeout;
+  connect.deadline_ = Clock::now() + replyTimeout;
   connect.openType_ = type;
   if (openReply == OpenReply::kWithFirstCall) return kIOReturnSuccess;
 
@@ -277,7 +346,8 @@ kern_return_t IOServiceOpen(const IoService& service, task_port_t, uint32_t type
   wire.AddOpenIfUnsent(packet);
   IOReturn result = wire.Send(packet);
   if (result == kIOReturnSuccess) result = wire.SettleOpen();
-  return result == kIOReturnSuccess ? kIOReturnSuccess : kIOReturnNotOpen;
+  if (result == kIOReturnSuccess || result == kIOReturnTimeout) return result;
+  return kIOReturnNotOpen;
 }
 
 kern_return_t IOConnectMethodStructureIStructureO(IoConnect& connect, uint32_t selector,

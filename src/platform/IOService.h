@@ -8,9 +8,15 @@
 // holds is freed when it goes away, so no path can leak a socket.
 //
 // Transport: the registry is a folder of Unix stream sockets, one per service unit, named
-// "<Class>-<unit>" (see platform/ServiceWire.h). Every read is bounded by the connection's
-// reply timeout; a service that stops answering, closes early or sends a reply larger than
-// the capacity asked for makes the call fail.
+// "<Class>-<unit>" (see platform/ServiceWire.h). A connection carries one request, and the
+// whole conversation on it (open, call, method 1) is bounded by one deadline taken when it
+// opens; a service that stops answering, answers late, closes early or sends a reply larger
+// than the capacity asked for makes the call fail.
+//
+// Trust: a registry is listed only when it is a real directory (never a symbolic link),
+// owned by this user and writable by nobody else; a service is spoken to only when the
+// process listening on its socket runs as this user or as root. Anything else fails before
+// a single byte of a request is sent, so no key can reach another user's process.
 //
 // Round trips: on this protocol every structure call is followed by the method-1 call with
 // no values, so IOConnectMethodStructureIStructureO sends that call in the same write, and
@@ -40,6 +46,7 @@ inline constexpr IOReturn kIOReturnNoDevice = static_cast<IOReturn>(0xE00002C0);
 inline constexpr IOReturn kIOReturnBadArgument = static_cast<IOReturn>(0xE00002C2);
 inline constexpr IOReturn kIOReturnNotOpen = static_cast<IOReturn>(0xE00002CD);
 inline constexpr IOReturn kIOReturnTimeout = static_cast<IOReturn>(0xE00002D6);
+inline constexpr IOReturn kIOReturnNotPermitted = static_cast<IOReturn>(0xE00002E2);
 inline constexpr IOReturn kIOReturnOverrun = static_cast<IOReturn>(0xE00002E8);
 inline constexpr IOReturn kIOReturnNotFound = static_cast<IOReturn>(0xE00002F0);
 
@@ -48,7 +55,7 @@ inline constexpr mach_port_t MACH_PORT_NULL = 0;
 inline constexpr mach_port_t bootstrap_port = 0;
 inline constexpr task_port_t mach_task_self = 0;
 
-// How long a connection waits for any one answer of the service.
+// How long one connection may take in all, from the open to the last answer.
 inline constexpr std::chrono::milliseconds kDefaultServiceReplyTimeout{3000};
 
 // The registry as seen when the master port was taken ($XDG_RUNTIME_DIR/ioservices).
@@ -94,6 +101,8 @@ class IoIterator {
  public:
   IoIterator() = default;
   explicit operator bool() const { return valid_; }
+  // Why the search refused the registry (empty when it did not).
+  const std::string& Refusal() const { return refusal_; }
 
  private:
   friend kern_return_t IOServiceGetMatchingServices(const MasterPort&, MatchingDictionaryRef,
@@ -103,6 +112,7 @@ class IoIterator {
   std::vector<IoService> services_;
   size_t next_ = 0;
   bool valid_ = false;
+  std::string refusal_;
 };
 
 // When the answer of the open request is read.
@@ -133,7 +143,8 @@ class IoConnect {
   class Wire;
 
   int fd_ = -1;
-  std::chrono::milliseconds replyTimeout_ = kDefaultServiceReplyTimeout;
+  // Every wait on this connection ends here: one bound for the whole request.
+  std::chrono::steady_clock::time_point deadline_{};
   uint32_t openType_ = 0;
   bool openRequestSent_ = false;
   bool openAnswered_ = false;
@@ -153,7 +164,9 @@ void CFRelease(MatchingDictionaryRef& dictionary);
 
 // Lists the registry entries named "<Class>-" followed by decimal digits only, in ascending
 // unit number. Takes the dictionary over. A missing registry lists nothing (success);
-// an empty master port or dictionary gives kIOReturnBadArgument.
+// an empty master port or dictionary gives kIOReturnBadArgument. A registry that is not a
+// real directory owned by this user without group or other write permission lists nothing
+// and gives kIOReturnNotPermitted, with the reason in iterator.Refusal().
 kern_return_t IOServiceGetMatchingServices(const MasterPort& masterPort,
                                            MatchingDictionaryRef matching, IoIterator& iterator);
 // The next service, or an empty one at the end.
@@ -162,8 +175,11 @@ void IOObjectRelease(IoIterator& iterator);
 void IOObjectRelease(IoService& service);
 
 // Connects to the service and sends the open request (magic, version, `type`). A service
-// whose socket is gone or refuses the connection gives kIOReturnNotFound; with
-// OpenReply::kNow a nonzero or missing answer gives kIOReturnNotOpen.
+// whose socket is gone or refuses the connection gives kIOReturnNotFound; one whose socket
+// is held by a process of another user (neither this user nor root) gives
+// kIOReturnNotPermitted without a byte sent. With OpenReply::kNow a nonzero or missing
+// answer gives kIOReturnNotOpen, no answer before the deadline kIOReturnTimeout.
+// `replyTimeout` bounds everything that happens on the connection from now on.
 kern_return_t IOServiceOpen(const IoService& service, task_port_t owningTask, uint32_t type,
                             IoConnect& connect, OpenReply openReply = OpenReply::kNow,
                             std::chrono::milliseconds replyTimeout = kDefaultServiceReplyTimeout);
@@ -172,8 +188,9 @@ kern_return_t IOServiceOpen(const IoService& service, task_port_t owningTask, ui
 // returns the service's status. On a complete answer (whatever its status) its bytes are
 // copied to `output` and their number stored in *outputSize; after any transport failure
 // neither is touched. `input` and `output` may be the same buffer. Sizes above 4,096 give
-// kIOReturnBadArgument without a call; an answer larger than the capacity kIOReturnOverrun.
-// A transport failure leaves the connection unusable.
+// kIOReturnBadArgument without a call; an answer larger than the capacity kIOReturnOverrun;
+// the connection's deadline passing kIOReturnTimeout (also when the open's answer was the
+// one missing). A transport failure leaves the connection unusable.
 kern_return_t IOConnectMethodStructureIStructureO(IoConnect& connect, uint32_t selector,
                                                   uint32_t inputSize, uint32_t* outputSize,
                                                   const void* input, void* output);

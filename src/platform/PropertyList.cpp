@@ -2,14 +2,9 @@
 #include "platform/PropertyList.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <pwd.h>
 #include <unistd.h>
@@ -17,11 +12,12 @@
 #include <plist/plist.h>
 #include <sys/stat.h>
 
+#include "platform/AtomicFile.h"
+#include "platform/PropertyListBounds.h"
+#include "platform/RegularFile.h"
+
 namespace platform {
 namespace {
-
-// Property-list files of this program are small; anything larger is not one of ours.
-constexpr size_t kMaxPropertyListFileSize = 16 * 1024 * 1024;
 
 struct PlistNodeDeleter {
   void operator()(plist_t node) const { plist_free(node); }
@@ -160,107 +156,6 @@ plist_t ToNode(const PlistValue& value) {
   return std::visit(Visitor{}, value.storage());
 }
 
-// Creates the missing folders of `folder` with mode 0700.
-bool MakeFolders(const std::string& folder) {
-  if (folder.empty()) return true;
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  auto slash = folder.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) {
-    return false;
-  }
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-// The temporary file of a write is "<name>.zvtmp-XXXXXX". A write that was killed between
-// creating it and renaming it leaves it behind. Such files older than this are removed by the next
-// write of the same file; younger ones may belong to a write still in progress.
-constexpr time_t kAbandonedTemporaryAgeSeconds = 60;
-
-constexpr const char* kTemporaryInfix = ".zvtmp-";
-
-bool IsTemporaryOf(const std::string& entry, const std::string& name) {
-  const std::string prefix = name + kTemporaryInfix;
-  constexpr size_t kRandomLength = 6;  // the XXXXXX that mkstemp fills in
-  if (entry.size() != prefix.size() + kRandomLength || entry.compare(0, prefix.size(), prefix) != 0)
-    return false;
-  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
-void RemoveAbandonedTemporaries(const std::string& folder, const std::string& name) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  const time_t now = std::time(nullptr);
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsTemporaryOf(entry->d_name, name)) continue;
-    const std::string path = folder + "/" + entry->d_name;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        now - info.st_mtime > kAbandonedTemporaryAgeSeconds) {
-      ::unlink(path.c_str());
-    }
-  }
-  ::closedir(dir);
-}
-
-// Writes `bytes` to `path` atomically: a temporary file beside it, flushed to disk with
-// its final mode, then renamed over the old file. The old file is untouched on failure.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
-  auto slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (slash != std::string::npos && !MakeFolders(folder)) return false;
-
-  std::string temporary = path + kTemporaryInfix + "XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    ::fsync(folderFd);
-    ::close(folderFd);
-  }
-  RemoveAbandonedTemporaries(folder, slash == std::string::npos ? path : path.substr(slash + 1));
-  return true;
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char chunk[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof(chunk));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || bytes.size() + static_cast<size_t>(n) > kMaxPropertyListFileSize) {
-      ::close(fd);
-      if (n == 0) return bytes;
-      return std::nullopt;
-    }
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
-}
-
 // True when a string or key of the tree holds a zero byte. libplist aborts the process when
 // its accessors meet such a string; the XML form writes every byte of it, so look there.
 bool HoldsZeroByte(plist_t root) {
@@ -275,25 +170,49 @@ bool HoldsZeroByte(plist_t root) {
 
 }  // namespace
 
-std::optional<PlistValue> ParsePropertyList(const std::string& bytes) {
-  if (bytes.empty() || bytes.size() > kMaxPropertyListFileSize) return std::nullopt;
+std::optional<PlistValue> ParsePropertyList(const std::string& bytes, std::string* whyRefused) {
+  std::string unused;
+  std::string& why = whyRefused != nullptr ? *whyRefused : unused;
+  if (bytes.empty()) {
+    why = "it is empty";
+    return std::nullopt;
+  }
+  if (bytes.size() > kMaxPropertyListFileSize) {
+    why = "it is larger than 8 MiB";
+    return std::nullopt;
+  }
   auto length = static_cast<uint32_t>(bytes.size());
   plist_t raw = nullptr;
   if (plist_is_binary(bytes.data(), length)) {
+    if (auto refusal = BinaryPropertyListRefusal(bytes)) {
+      why = *refusal;
+      return std::nullopt;
+    }
     plist_from_bin(bytes.data(), length, &raw);
     if (raw != nullptr && HoldsZeroByte(raw)) {
       plist_free(raw);
+      why = "it holds a text with a zero byte";
       return std::nullopt;
     }
   } else {
     // A zero byte is not allowed anywhere in XML, and libplist aborts the process when it
     // later meets a string or key that holds one: such a file is not a property list.
-    if (bytes.find('\0') != std::string::npos) return std::nullopt;
+    if (bytes.find('\0') != std::string::npos) {
+      why = "it is not a property list";
+      return std::nullopt;
+    }
+    if (auto refusal = XmlPropertyListRefusal(bytes)) {
+      why = *refusal;
+      return std::nullopt;
+    }
     plist_from_xml(bytes.data(), length, &raw);
   }
   PlistNode root(raw);
   PlistValue value;
-  if (root == nullptr || !FromNode(root.get(), 0, value)) return std::nullopt;
+  if (root == nullptr || !FromNode(root.get(), 0, value)) {
+    why = "it is not a property list";
+    return std::nullopt;
+  }
   return value;
 }
 
@@ -308,16 +227,116 @@ std::string SerializePropertyList(const PlistValue& root) {
   return xml;
 }
 
-std::optional<PlistValue> ReadPropertyListFile(const std::string& path) {
-  auto bytes = ReadWholeFile(path);
-  if (!bytes) return std::nullopt;
-  return ParsePropertyList(*bytes);
+PropertyListFileRead ReadPropertyListFileChecked(const std::string& path) {
+  PropertyListFileRead result;
+  RegularFileRead file = ReadRegularFile(path, kMaxPropertyListFileSize);
+  switch (file.status) {
+    case RegularFileRead::Status::kMissing:
+      return result;
+    case RegularFileRead::Status::kRefused:
+      result.status = PropertyListFileRead::Status::kRefused;
+      result.reason = std::move(file.reason);
+      return result;
+    case RegularFileRead::Status::kRead:
+      break;
+  }
+  result.value = ParsePropertyList(file.bytes, &result.reason);
+  result.status =
+      result.value ? PropertyListFileRead::Status::kRead : PropertyListFileRead::Status::kRefused;
+  return result;
 }
 
-bool WritePropertyListFileAtomically(const std::string& path, const PlistValue& root, mode_t mode) {
-  std::string xml = SerializePropertyList(root);
+std::optional<PlistValue> ReadPropertyListFile(const std::string& path) {
+  return ReadPropertyListFileChecked(path).value;
+}
+
+namespace {
+
+// What a write finds at its path.
+struct FileInTheWay {
+  enum class Kind {
+    kNothing,    // nothing, an empty file, or a folder (which the rename will not replace)
+    kSame,       // a file that already holds the new bytes
+    kReplace,    // a readable property list of the same kind as the new one
+    kKeepAside,  // anything else; `reason` says why it is not used
+  };
+  Kind kind = Kind::kNothing;
+  mode_t mode = 0;
+  std::string reason;
+};
+
+const char* RootKindText(const PlistValue& root) {
+  if (root.isArray()) return "an array";
+  if (root.isDict()) return "a dictionary";
+  return "a single value";
+}
+
+FileInTheWay InspectFileInTheWay(const std::string& path, const std::string& newBytes,
+                                 const PlistValue& newRoot) {
+  FileInTheWay found;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return found;
+  RegularFileRead file = ReadRegularFile(path, kMaxPropertyListFileSize);
+  found.mode = file.mode;
+  switch (file.status) {
+    case RegularFileRead::Status::kMissing:  // a link to nothing: replaced like nothing
+      return found;
+    case RegularFileRead::Status::kRefused:
+      found.kind = FileInTheWay::Kind::kKeepAside;
+      found.reason = std::move(file.reason);
+      return found;
+    case RegularFileRead::Status::kRead:
+      break;
+  }
+  if (file.bytes.empty()) return found;  // holds nothing that could be lost
+  if (file.bytes == newBytes) {
+    found.kind = FileInTheWay::Kind::kSame;
+    return found;
+  }
+  const auto old = ParsePropertyList(file.bytes, &found.reason);
+  if (!old) {
+    found.kind = FileInTheWay::Kind::kKeepAside;
+  } else if (old->storage().index() != newRoot.storage().index()) {
+    found.kind = FileInTheWay::Kind::kKeepAside;
+    found.reason =
+        std::string("its root is ") + RootKindText(*old) + ", not " + RootKindText(newRoot);
+  } else {
+    found.kind = FileInTheWay::Kind::kReplace;
+  }
+  return found;
+}
+
+// The permission bits of a file that replaces one with `existing`: `wanted`, without the
+// bits the existing file did not have, but with its owner's read bit when wanted.
+mode_t ModeKeepingStricter(mode_t wanted, mode_t existing) {
+  return (wanted & existing) | (wanted & S_IRUSR);
+}
+
+}  // namespace
+
+bool WritePropertyListFileAtomically(const std::string& path, const PlistValue& root, mode_t mode,
+                                     const KeptAsideReport& report) {
+  const std::string xml = SerializePropertyList(root);
   if (xml.empty()) return false;
-  return WriteFileAtomically(path, xml, mode);
+  const FileInTheWay found = InspectFileInTheWay(path, xml, root);
+  switch (found.kind) {
+    case FileInTheWay::Kind::kNothing:
+      return WriteFileAtomically(path, xml, mode);
+    case FileInTheWay::Kind::kSame: {
+      // Nothing to write; only bits looser than wanted are taken away.
+      const mode_t kept = ModeKeepingStricter(mode, found.mode);
+      return kept == found.mode || ::chmod(path.c_str(), kept) == 0;
+    }
+    case FileInTheWay::Kind::kReplace:
+      return WriteFileAtomically(path, xml, ModeKeepingStricter(mode, found.mode));
+    case FileInTheWay::Kind::kKeepAside:
+      break;
+  }
+  const auto keptAs = KeepAside(path);
+  if (!keptAs) return false;  // never replace what could not be kept
+  const bool written = WriteFileAtomically(path, xml, mode);
+  if (report) report(KeptAsideFile{path, *keptAs, found.reason});
+  return written;
 }
 
 std::string PreferencesDirectory() {

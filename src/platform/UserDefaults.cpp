@@ -26,7 +26,7 @@ void UserDefaults::RemoveObject(const std::string& key) {
 }
 
 bool UserDefaults::Synchronize() {
-  return WritePropertyListFileAtomically(path_, PlistValue(values_), 0600);
+  return WritePropertyListFileAtomically(path_, PlistValue(values_), 0600, keptAsideReport_);
 }
 
 }  // namespace platform

@@ -42,21 +42,10 @@ std::string Text(const QString& text) {
   return text.toUtf8().toStdString();
 }
 
-// One scan entry's name (its Ssid bytes up to the first zero byte, at most 32) and address.
-struct ScannedNetwork {
-  QString name;
-  std::array<uint8_t, 6> bssid;
-};
-
-std::vector<ScannedNetwork> ReadScanList() {
-  std::vector<ScannedNetwork> networks;
-  for (const ScanEntry& entry : ScanListView::OfGlobalList()) {
-    ScannedNetwork network;
-    network.name = QString::fromStdString(entry.SsidText());
-    std::memcpy(network.bssid.data(), entry.Fixed().MacAddress, 6);
-    networks.push_back(std::move(network));
-  }
-  return networks;
+// How a network name's bytes are shown; bytes that are not UTF-8 show as U+FFFD, so the
+// text alone cannot give the bytes back.
+QString SsidDisplayText(const std::string& bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 }  // namespace
@@ -90,6 +79,12 @@ ProfileEditorController::ProfileEditorController(AppContext& context, QObject* p
   connect(ui_->FragThresholdCheck, &QCheckBox::toggled, this, &ProfileEditorController::OnSelFrag);
   connect(ui_->FragThresholdSlider, &QSlider::valueChanged, this,
           &ProfileEditorController::OnFragSlider);
+  // The name's bytes follow the user: a chosen list item gives its scan entry's bytes, a
+  // typed name its UTF-8 bytes.
+  connect(ui_->SSID, &QComboBox::currentIndexChanged, this,
+          [this](int) { SsidFollowsCurrentItem(); });
+  connect(ui_->SSID->lineEdit(), &QLineEdit::textEdited, this,
+          [this](const QString& typed) { ssidBytes_ = Text(typed); });
 }
 
 ProfileEditorController::~ProfileEditorController() {
@@ -142,6 +137,7 @@ void ProfileEditorController::AddInit() {
   SelectComboItem(ui_->TxPower, 0);
 
   if (ui_->SSID->count() > 0) ui_->SSID->setEditText(QString());
+  ssidBytes_ = Text(ui_->SSID->currentText());
   ClearKeys();
   window_->update();
 }
@@ -177,10 +173,11 @@ void ProfileEditorController::EditInit(int index) {
       QString::fromStdString(EntryText(entry, key::kFragmentationThreshold)));
 
   GetBssidList();
-  const QString ssid = QString::fromStdString(EntryText(entry, key::kSsid));
-  const int item = ui_->SSID->findText(ssid, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  const std::string ssid = EntrySsid(entry);
+  const int item = ScannedItemOf(ssid);
   if (item >= 0) ui_->SSID->setCurrentIndex(item);
-  ui_->SSID->setEditText(ssid);
+  ui_->SSID->setEditText(SsidDisplayText(ssid));
+  ssidBytes_ = ssid;
 
   QComboBox* types[] = {ui_->WEPKey1Combo, ui_->WEPKey2Combo, ui_->WEPKey3Combo, ui_->WEPKey4Combo};
   QLineEdit* texts[] = {ui_->WEPKey1Text, ui_->WEPKey2Text, ui_->WEPKey3Text, ui_->WEPKey4Text};
@@ -205,7 +202,7 @@ void ProfileEditorController::EditInit(int index) {
   window_->update();
 }
 
-bool ProfileEditorController::AddProfile(const QString& ssid, const uint8_t bssid[6],
+bool ProfileEditorController::AddProfile(const std::string& ssid, const uint8_t bssid[6],
                                          int ecrypStatus, int authenMode, int networkType,
                                          int channel) {
   ui_->TabView->setCurrentIndex(0);
@@ -256,12 +253,13 @@ bool ProfileEditorController::AddProfile(const QString& ssid, const uint8_t bssi
   SelectComboItem(ui_->TxPower, 0);
 
   GetBssidList();
-  const int item = ui_->SSID->findText(ssid, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  const int item = ScannedItemOf(ssid);
   if (item >= 0) {
     ui_->SSID->setCurrentIndex(item);
   } else if (ui_->SSID->count() > 0) {
     ui_->SSID->setCurrentIndex(0);
   }
+  SsidFollowsCurrentItem();
 
   ClearKeys();
   window_->update();
@@ -338,11 +336,44 @@ void ProfileEditorController::OnFragSlider() {
 
 void ProfileEditorController::GetBssidList() {
   ui_->SSID->clear();
-  scannedBssids_.clear();
-  for (ScannedNetwork& network : ReadScanList()) {
-    ui_->SSID->addItem(network.name);
-    scannedBssids_.push_back(network.bssid);
+  scanned_.clear();
+  for (const ScanEntry& entry : ScanListView::OfGlobalList()) {
+    ScannedNetwork network;
+    network.ssid = entry.SsidText();
+    std::memcpy(network.bssid.data(), entry.Fixed().MacAddress, 6);
+    scanned_.push_back(std::move(network));
   }
+  // Items are added once the list is complete: adding the first one makes it current.
+  for (const ScannedNetwork& network : scanned_) ui_->SSID->addItem(SsidDisplayText(network.ssid));
+}
+
+int ProfileEditorController::ScannedItemOf(const std::string& ssid) const {
+  for (std::size_t item = 0; item < scanned_.size(); ++item) {
+    if (scanned_[item].ssid == ssid) return static_cast<int>(item);
+  }
+  return -1;
+}
+
+void ProfileEditorController::SsidFollowsCurrentItem() {
+  const int item = ui_->SSID->currentIndex();
+  if (item >= 0 && static_cast<std::size_t>(item) < scanned_.size()) {
+    ssidBytes_ = scanned_[static_cast<std::size_t>(item)].ssid;
+  } else {
+    ssidBytes_ = Text(ui_->SSID->currentText());
+  }
+}
+
+std::string ProfileEditorController::SsidBytes() const {
+  const QString shown = ui_->SSID->currentText();
+  // The bytes the field was given or the user chose, as long as it still shows them.
+  if (shown == SsidDisplayText(ssidBytes_)) return ssidBytes_;
+  // Changed without a user action (by a program): an item's bytes, else the text's.
+  const int item = ui_->SSID->currentIndex();
+  if (item >= 0 && static_cast<std::size_t>(item) < scanned_.size() &&
+      shown == ui_->SSID->itemText(item)) {
+    return scanned_[static_cast<std::size_t>(item)].ssid;
+  }
+  return Text(shown);
 }
 
 QString ProfileEditorController::GetNextProfileName() const {
@@ -376,7 +407,8 @@ ProfileEntry ProfileEditorController::createProfileData() {
   entry[key::kPreambleType] = number(ui_->PreambleType->currentIndex());
   entry[key::kPowerSaveMode] = number(ui_->PSMode->isChecked() ? 1 : 0);
   entry[key::kRtsThreshold] = text(ui_->RtsThresholdText->text());
-  entry[key::kSsid] = text(ui_->SSID->currentText());
+  const std::string ssid = SsidBytes();
+  entry[key::kSsid] = SsidValue(ssid);
   entry[key::kTxPower] = number(ui_->TxPower->currentIndex());
 
   QComboBox* types[] = {ui_->WEPKey1Combo, ui_->WEPKey2Combo, ui_->WEPKey3Combo, ui_->WEPKey4Combo};
@@ -397,11 +429,10 @@ ProfileEntry ProfileEditorController::createProfileData() {
   QString bssid;
   if (IsNewData == 1) {
     const int item = ui_->SSID->currentIndex();
-    const bool pickedFromScan = item >= 0 &&
-                                static_cast<std::size_t>(item) < scannedBssids_.size() &&
-                                ui_->SSID->currentText() == ui_->SSID->itemText(item);
+    const bool pickedFromScan = item >= 0 && static_cast<std::size_t>(item) < scanned_.size() &&
+                                scanned_[static_cast<std::size_t>(item)].ssid == ssid;
     if (pickedFromScan) {
-      bssid = FormatBssid(scannedBssids_[static_cast<std::size_t>(item)]);
+      bssid = FormatBssid(scanned_[static_cast<std::size_t>(item)].bssid);
       bHidden = 0;
     } else if (ui_->NetworkType->currentIndex() == kNetworkInfrastructure) {
       // A typed name in infrastructure: a network that hides its name.

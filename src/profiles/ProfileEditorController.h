@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -43,12 +44,12 @@ class ProfileEditorController : public QObject {
   void AddInit();
   // Prepares row `index` of the stored list for editing.
   void EditInit(int index);
-  // Prepares a new profile from a surveyed network: its name `ssid`, the access point's
+  // Prepares a new profile from a surveyed network: its name's bytes `ssid`, the access point's
   // address `bssid`, its NDIS encryption status (0 WEP, 1 none, 4 TKIP, 6 AES), its NDIS
   // authentication mode (0 open, 1 shared, 4 WPA-PSK, 5 WPA-None), its infrastructure mode
   // (0 ad hoc, 1 infrastructure) and its channel (1..14). Always true: the editor is ready.
   // Called by the survey page, which then runs window() as a sheet.
-  bool AddProfile(const QString& ssid, const uint8_t bssid[6], int ecrypStatus, int authenMode,
+  bool AddProfile(const std::string& ssid, const uint8_t bssid[6], int ecrypStatus, int authenMode,
                   int networkType, int channel);
 
   // Closing.
@@ -82,6 +83,12 @@ class ProfileEditorController : public QObject {
   void LoadRecords();
   void ReleaseRecords();
   void ClearKeys();
+  // The network-name item whose scan entry has the name `ssid` (bytes), or -1.
+  int ScannedItemOf(const std::string& ssid) const;
+  // Takes the current item's name bytes (or the shown text's) as the name's bytes.
+  void SsidFollowsCurrentItem();
+  // The bytes of the name the field shows, for the stored profile.
+  std::string SsidBytes() const;
 
   AppContext& context_;
   Outlets outlets_;
@@ -96,6 +103,13 @@ class ProfileEditorController : public QObject {
   int selFlag = 0;
   std::array<uint8_t, 6> copyBSSID{};
   char bHidden = 0;
-  // The addresses of the scan entries behind the network-name items, in the same order.
-  std::vector<std::array<uint8_t, 6>> scannedBssids_;
+  // The scan entries behind the network-name items, in the same order: the name's bytes
+  // (up to the first zero byte, at most 32) and the address.
+  struct ScannedNetwork {
+    std::string ssid;
+    std::array<uint8_t, 6> bssid{};
+  };
+  std::vector<ScannedNetwork> scanned_;
+  // The bytes of the name the field was last given or the user last chose or typed.
+  std::string ssidBytes_;
 };

@@ -41,6 +41,6 @@ ProfileItem ProfileItem::FromEntry(const ProfileEntry& entry) {
   }
   if (t == 0 || t == 1) network = t == 0 ? "Ad Hoc" : "Infrastructure";
 
-  return ProfileItem(EntryText(entry, key::kProfileName), EntryText(entry, key::kSsid), "Auto",
+  return ProfileItem(EntryText(entry, key::kProfileName), EntrySsid(entry), "Auto",
                      std::move(authentication), std::move(encryption), std::move(network));
 }

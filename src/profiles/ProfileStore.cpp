@@ -42,6 +42,70 @@ int EntryNumber(const ProfileEntry& entry, const std::string& name) {
   return ReadProfileNumber(EntryText(entry, name));
 }
 
+namespace {
+
+// Length of the UTF-8 sequence at the start of `bytes`, or 0 when it is not a well-formed
+// one (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, cut short).
+std::size_t Utf8SequenceLength(std::string_view bytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // allowed range of the second byte
+  unsigned char high = 0xBF;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool IsPlainPropertyListText(std::string_view bytes) {
+  while (!bytes.empty()) {
+    // XML has no form for most control characters and turns a carriage return into a line
+    // feed, so a name with any of them would not read back as it was written.
+    if (static_cast<unsigned char>(bytes.front()) < 0x20) return false;
+    const std::size_t length = Utf8SequenceLength(bytes);
+    if (length == 0) return false;
+    // U+FFFE and U+FFFF are not characters that XML allows either.
+    if (bytes.substr(0, length) == "\xEF\xBF\xBE" || bytes.substr(0, length) == "\xEF\xBF\xBF") {
+      return false;
+    }
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
+platform::PlistValue SsidValue(const std::string& bytes) {
+  if (IsPlainPropertyListText(bytes)) return platform::PlistValue(bytes);
+  return platform::PlistValue(platform::PlistData(bytes.begin(), bytes.end()));
+}
+
+std::string EntrySsid(const ProfileEntry& entry) {
+  if (auto it = entry.find(key::kSsid); it != entry.end()) {
+    if (const auto* data = std::get_if<platform::PlistData>(&it->second.storage())) {
+      return std::string(data->begin(), data->end());
+    }
+  }
+  return EntryText(entry, key::kSsid);
+}
+
 ProfileEntry MakeActivationRecord(const ProfileEntry& source, const std::string& flag, int selected,
                                   bool withHidden) {
   static const char* const kCopied[] = {
@@ -123,8 +187,8 @@ ProfileList ProfileStore::LoadProfiles() const {
 
 bool ProfileStore::WriteProfilesFile(const ProfileList& records) const {
   // The entries hold keys: the file is readable by its owner only.
-  return platform::WritePropertyListFileAtomically(recordsFile_,
-                                                   platform::PlistValue(records.Elements()), 0600);
+  return platform::WritePropertyListFileAtomically(
+      recordsFile_, platform::PlistValue(records.Elements()), 0600, prefs_.keptAsideReport());
 }
 
 void ProfileStore::StoreProfilesInDefaults(const ProfileList& records) {

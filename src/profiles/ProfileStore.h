@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
@@ -59,6 +60,16 @@ std::string ProfileNumberText(int value);
 std::string EntryText(const ProfileEntry& entry, const std::string& name);
 // The number stored under `name`, read with ReadProfileNumber; 0 when missing.
 int EntryNumber(const ProfileEntry& entry, const std::string& name);
+
+// Network names are bytes, not always UTF-8 text. A name whose bytes are text that an XML
+// property list keeps exactly (valid UTF-8 without control characters) is stored as a
+// string, as it always was; any other name is stored as data holding the bytes. Both forms
+// read back as the same bytes.
+bool IsPlainPropertyListText(std::string_view bytes);
+// The value stored under "SSID" for the name `bytes`.
+platform::PlistValue SsidValue(const std::string& bytes);
+// The bytes of the name under "SSID" in either form; like EntryText otherwise.
+std::string EntrySsid(const ProfileEntry& entry);
 
 // An activation record: "Active Profile Flag" = `flag`, "Selected" = `selected`, and copies
 // of the profile values of `source` (keys absent from it are not copied); "Hidden" only

@@ -16,6 +16,7 @@
 #include "driver/ZX7100Access.h"
 #include "driver/state/GlobalState.h"
 #include "platform/InternalConsistency.h"
+#include "platform/UserDefaults.h"
 #include "settings/TxRateTables.h"
 #include "ui_AdvancePage.h"
 
@@ -203,10 +204,11 @@ void AdvancePageController::OnApply() {
   adapter.OidSetInformation(OID_802_11_DESIRED_RATES, desiredRates.data(),
                             static_cast<uint32_t>(desiredRates.size()), &returned, kSetRetryCount);
 
-  // A failed write is not reported; the page keeps the settings in memory.
+  // A failed write is not reported; the page keeps the settings in memory. The file is
+  // written only when it changes, so the Apply of every re-initialisation costs no write.
   StoreAdvancedSettings(records, state_);
   if (!platform::WritePropertyListFileAtomically(ProfileSettingFile, platform::PlistValue(records),
-                                                 0644)) {
+                                                 0600, context_.Defaults.keptAsideReport())) {
     TraceFailure("OnApply --> settings file not written");
   }
   DisabledButton();

@@ -312,7 +312,7 @@ void SiteSurveyPageController::OnAddProfile() {
   if (!entry) return;  // the row belongs to an older list than the current one
   const NDIS_WLAN_BSSID_EX& bss = entry->Fixed();
 
-  const QString name = QString::fromStdString(entry->SsidText());
+  const std::string name = entry->SsidText();  // bytes, not always UTF-8
   uint8_t bssid[6];
   std::memcpy(bssid, bss.MacAddress, sizeof bssid);
   const int channel = FrequencyToChannel(bss.Configuration.DSConfig);

@@ -3,6 +3,9 @@
 // re-initialisation, the adapter unplugged and plugged again, and the re-apply exchange.
 // Ticks are driven by calling OnTimer, so each test decides exactly when one happens.
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -11,11 +14,14 @@
 
 #include "app/MainWindowObjects.h"
 #include "app/ZvConfig7100Controller.h"
+#include "driver/FakeDriverService.h"
 #include "driver/OidCatalogue.h"
 #include "driver/state/GlobalState.h"
 #include "engine/TaskQueue.h"
+#include "hostile/HostileDriverService.h"
 #include "platform/UserDefaults.h"
 #include "platform/qt/RunLoopTimer.h"
+#include "profiles/ProfilePageController.h"
 #include "profiles/ProfileStore.h"
 #include "support/Journal.h"
 #include "support/RecordingAlertPanel.h"
@@ -221,6 +227,130 @@ TEST_F(SupervisionTest, reapplyIsDroppedWhenTheDriverNeverGetsReady) {
   EXPECT_GT(polls, 1);
   EXPECT_LT(polls, 1000);
   EXPECT_TRUE(ProfileDataQueue.empty());
+}
+
+// The name in the record that the queued task would apply.
+std::string QueuedSsid() {
+  if (ProfileDataQueue.empty()) return "<nothing queued>";
+  const NDIS_802_11_SSID& ssid = ProfileDataQueue.front()->Profile()->data().Ssid;
+  return std::string(reinterpret_cast<const char*>(ssid.Ssid), std::min(ssid.SsidLength, 32u));
+}
+
+TEST_F(SupervisionTest, reapplyUsesTheActivationSnapshotNotTheEditedList) {
+  StoreActiveProfile();
+  CreateObjects();
+  Tick();
+  ProfileDataQueue.clear();
+
+  // The stored profile at "Selected" changes after the activation.
+  {
+    platform::UserDefaults defaults;
+    defaults.SetObject(profiles::kProfilesDefaultsKey,
+                       platform::PlistArray{testsupport::StoredProfile(
+                           {{key::kProfileName, "Home"}, {key::kSsid, "ZvEditedLater"}})});
+    ASSERT_TRUE(defaults.Synchronize());
+  }
+  objects->outlets().ProfilePage->RefreshProfileList();
+
+  ASSERT_EQ(service.Control("reapply 0"), "ok");
+  Tick();
+  ASSERT_EQ(ProfileDataQueue.size(), 1u);
+  EXPECT_EQ(QueuedSsid(), "ZvOpen");
+}
+
+TEST_F(SupervisionTest, nothingIsAskedWhileTheNetworkTypesAreProbed) {
+  CreateObjects();
+  Tick();
+  G_bDialogRunning = 1;
+  ASSERT_EQ(service.Control("reapply 0"), "ok");
+  EXPECT_TRUE(Selectors(Tick()).empty());
+  G_bDialogRunning = 0;
+  // The request is still there for the next tick.
+  EXPECT_EQ(IndexOf(Selectors(Tick()), ZX_OID_802_11_QUERY_REAPPLY_READY), 2);
+}
+
+TEST_F(SupervisionTest, failedRequestWhileTheServiceStillOpensReinitialisesEverything) {
+  std::atomic<bool> failStatusQuery{false};
+  zvtest::HostileDriverService hostile(service.Environment().RegistryDir(), "Trelvane-1",
+                                       service.ServiceSocketPath(), [&](uint32_t selector, int) {
+                                         return failStatusQuery &&
+                                                        selector == OID_GEN_MEDIA_CONNECT_STATUS
+                                                    ? zvtest::Hostility::kTruncated
+                                                    : zvtest::Hostility::kPass;
+                                       });
+  CreateObjects();
+  Tick();
+  ASSERT_EQ(Selectors(Tick()).size(), 2u) << "steady state";
+
+  failStatusQuery = true;
+  const auto selectors = Selectors(Tick());
+  EXPECT_EQ(G_bDeviceExist, 1);
+  EXPECT_EQ(std::count(selectors.begin(), selectors.end(), OID_802_11_NETWORK_TYPES_SUPPORTED), 1);
+  EXPECT_EQ(std::count(selectors.begin(), selectors.end(), Set(OID_802_11_BSSID_LIST_SCAN)), 1);
+  EXPECT_EQ(std::count(selectors.begin(), selectors.end(), Set(OID_802_11_DESIRED_RATES)), 1);
+  EXPECT_GT(std::count(selectors.begin(), selectors.end(), ZX_OID_VERSION_INFO), 0);
+  EXPECT_GT(survey().tableData().rowCount(), 0);
+  EXPECT_TRUE(SurveyTimerRunning());
+}
+
+// The low byte of the re-apply request says whether there is one; READY must be exactly 1.
+TEST_F(SupervisionTest, requestIsItsLowByteButReadyIsExactlyOne) {
+  std::mutex mutex;
+  uint32_t request = 0;
+  std::vector<uint32_t> readyAnswers;
+  int readyPolls = 0;
+  auto word = [](uint32_t value) {
+    std::vector<uint8_t> bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    return zvtest::FakeDriverService::Answer{0, bytes};
+  };
+  // Answers everything itself (zeros) from in front of trelvaned.
+  zvtest::FakeDriverService driver(
+      service.Environment().RegistryDir(), "Trelvane-1",
+      zvtest::FakeDriverService::Behaviour::kServe,
+      [&](uint32_t selector, const std::vector<uint8_t>&, uint32_t capacity) {
+        std::lock_guard lock(mutex);
+        if (selector == ZX_OID_802_11_QUERY_REAPPLY_REQUEST) return word(std::exchange(request, 0));
+        if (selector == ZX_OID_802_11_QUERY_REAPPLY_READY) {
+          const uint32_t answer =
+              readyPolls < static_cast<int>(readyAnswers.size()) ? readyAnswers[readyPolls] : 1;
+          ++readyPolls;
+          return word(answer);
+        }
+        return zvtest::FakeDriverService::Answer{0, std::vector<uint8_t>(capacity)};
+      });
+  StoreActiveProfile();
+  CreateObjects();
+  controller().setReapplyReadyWaitLimits(
+      {std::chrono::milliseconds(5), std::chrono::milliseconds(3000)});
+  controller().OnTimer();
+  ProfileDataQueue.clear();
+
+  struct Case {
+    uint32_t request;
+    std::vector<uint32_t> ready;
+    int polls;
+    std::size_t queued;
+  };
+  const Case cases[] = {
+      {0x0101, {0x0101, 0x0101, 1}, 3, 1},  // request; READY only at exactly 1
+      {0x0201, {0x0100, 1}, 2, 1},
+      {0x0100, {}, 0, 0},  // low byte 0: no request
+      {0x0002, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard lock(mutex);
+      request = c.request;
+      readyAnswers = c.ready;
+      readyPolls = 0;
+    }
+    controller().OnTimer();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(readyPolls, c.polls) << std::hex << c.request;
+    EXPECT_EQ(ProfileDataQueue.size(), c.queued) << std::hex << c.request;
+    ProfileDataQueue.clear();
+  }
 }
 
 }  // namespace

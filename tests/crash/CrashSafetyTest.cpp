@@ -2,9 +2,12 @@
 // Kills a process that saves the profiles, the user-defaults domain and the advanced
 // settings in a tight loop, with SIGKILL at random moments, and checks after every kill that
 // each file is a complete property list of some generation: the old one or the new one,
-// never empty, truncated or mixed.
+// never empty, truncated or mixed; and that the temporary files the kills leave behind go at
+// the next start.
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <set>
@@ -18,6 +21,7 @@
 #include <sys/wait.h>
 
 #include "SaveShape.h"
+#include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 #include "support/PrivateEnvironment.h"
 
@@ -123,6 +127,14 @@ std::optional<long> CheckFiles(const std::string& folder) {
   return generation;
 }
 
+int CountTemporaries(const std::string& folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    count += entry.path().filename().string().find(".zvtmp-") != std::string::npos ? 1 : 0;
+  }
+  return count;
+}
+
 bool AllFilesExist(const std::string& folder) {
   for (const char* name :
        {"/Profile.plist", "/com.zvconfig.ZvConfig7100.plist", "/AdvancedProfileSetting.plist"}) {
@@ -171,6 +183,13 @@ TEST(CrashSafetyTest, EveryFileIsOldOrNewAfterSigkill) {
 
   // The loop saved between kills, so the checks saw many different versions.
   EXPECT_GE(generations.size(), static_cast<size_t>(kKills / 3));
+
+  // What the kills left behind (temporary files may hold passphrases) goes at the next start,
+  // however young: no writer holds it any more.
+  const int left = CountTemporaries(folder);
+  std::cout << "temporary files left by " << kKills << " kills: " << left << "\n";
+  EXPECT_EQ(platform::RemoveAbandonedTemporaries(folder), left);
+  EXPECT_EQ(CountTemporaries(folder), 0);
 }
 
 }  // namespace

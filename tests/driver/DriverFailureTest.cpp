@@ -15,6 +15,7 @@
 #include "FakeDriverService.h"
 #include "ScanBuilders.h"
 #include "driver/OidCatalogue.h"
+#include "driver/RequestTimeoutLatch.h"
 #include "driver/ScanList.h"
 #include "driver/ZX7100Access.h"
 #include "driver/state/GlobalState.h"
@@ -106,6 +107,44 @@ TEST_F(DriverFailureTest, MisbehavingServicesGiveNo) {
     auto service = Fake(c.behaviour, c.handler);
     ExpectQueryFailsUntouched(c.why);
   }
+}
+
+TEST_F(DriverFailureTest, ATimedOutRequestFailsTheRestAtOnceUntilTheLatchIsReset) {
+  int trips = 0;
+  RequestTimeoutLatch latch([&trips] { ++trips; });
+  adapter.SetTimeoutLatch(&latch);
+  auto service = Fake(Behaviour::kSilent);
+
+  ExpectQueryFailsUntouched("silent service");
+  EXPECT_TRUE(latch.Tripped());
+  EXPECT_EQ(service->Connections(), 1);
+  // Neither requests nor the presence check go near the service again.
+  ExpectQueryFailsUntouched("after the timeout");
+  uint32_t power = 50;
+  EXPECT_FALSE(adapter.OidSetInformation(ZX_OID_802_11_TX_POWER_PERCENT, &power, 4, nullptr, 0));
+  ASSERT_TRUE(adapter.SearchDevice());
+  EXPECT_FALSE(adapter.OpenConnectToDevice());
+  adapter.CloseConnectToDevice();
+  EXPECT_EQ(service->Connections(), 1);
+  EXPECT_EQ(trips, 1);
+
+  latch.Reset();
+  ExpectQueryFailsUntouched("silent again");
+  EXPECT_EQ(service->Connections(), 2);
+  EXPECT_EQ(trips, 2);
+  adapter.SetTimeoutLatch(nullptr);
+}
+
+TEST_F(DriverFailureTest, FailuresOtherThanTimeoutsLeaveTheLatchOpen) {
+  RequestTimeoutLatch latch;
+  adapter.SetTimeoutLatch(&latch);
+  ExpectQueryFailsUntouched("no registry");
+  for (Behaviour behaviour : {Behaviour::kRefuseOpen, Behaviour::kHangUpOnCall}) {
+    auto service = Fake(behaviour);
+    ExpectQueryFailsUntouched("refused or hung up");
+  }
+  EXPECT_FALSE(latch.Tripped());
+  adapter.SetTimeoutLatch(nullptr);
 }
 
 TEST_F(DriverFailureTest, OpenConnectToDeviceWaitsForTheServicesAnswer) {
@@ -262,6 +301,27 @@ TEST_F(DriverFailureTest, FetchEndsAtAFailureOrAUselessBlock) {
     auto service = Fake(Behaviour::kServe, ServeBlocks({{0, MakeList(1, {MakeEntry(116, "one")})},
                                                         {0, MakeList(1, {MakeEntry(116, "two")})}},
                                                        c.third));
+    adapter.QueryBssidList();
+    EXPECT_EQ(SsidsOfList(), (std::vector<std::string>{"one", "two"})) << c.why;
+    EXPECT_EQ(ScanListView::OfGlobalList().DeclaredCount(), 2u) << c.why;
+  }
+}
+
+TEST_F(DriverFailureTest, ContinuationIsAskedForAfterAFailedOrEmptyFirstBlock) {
+  struct Case {
+    const char* why;
+    Answer first;
+  };
+  const Case cases[] = {
+      {"first block fails", Answer{wire::kStatusGeneralError, {}}},
+      {"first block is empty", Answer{0, {}}},
+  };
+  for (const Case& c : cases) {
+    ResetGlobalState();
+    auto service =
+        Fake(Behaviour::kServe, ServeBlocks({c.first,
+                                             {0, MakeList(1, {MakeEntry(116, "one")})},
+                                             {0, MakeList(1, {MakeEntry(116, "two")})}}));
     adapter.QueryBssidList();
     EXPECT_EQ(SsidsOfList(), (std::vector<std::string>{"one", "two"})) << c.why;
     EXPECT_EQ(ScanListView::OfGlobalList().DeclaredCount(), 2u) << c.why;

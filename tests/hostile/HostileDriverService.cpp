@@ -154,6 +154,13 @@ void HostileDriverService::Run() {
   }
 }
 
+bool HostileDriverService::BeLate() const {
+  const auto late = latePerPart_.load();
+  if (late.count() == 0) return true;
+  pollfd stop{stopPipe_[0], POLLIN, 0};
+  return ::poll(&stop, 1, static_cast<int>(late.count())) == 0;
+}
+
 void HostileDriverService::Serve(int client) {
   const int stop = stopPipe_[0];
   wire::OpenRequest open{};
@@ -166,8 +173,8 @@ void HostileDriverService::Serve(int client) {
   }
   wire::OpenReply opened{};
   if (!SendValue(upstream.get(), open) ||
-      !ReadExactly(upstream.get(), &opened, sizeof(opened), stop) || !SendValue(client, opened) ||
-      opened.status != wire::kStatusSuccess) {
+      !ReadExactly(upstream.get(), &opened, sizeof(opened), stop) || !BeLate() ||
+      !SendValue(client, opened) || opened.status != wire::kStatusSuccess) {
     return;
   }
 
@@ -190,8 +197,8 @@ void HostileDriverService::Serve(int client) {
         return;
       }
       std::vector<uint8_t> out(size_t{reply.n_out} * 8);
-      if (!ReadExactly(upstream.get(), out.data(), out.size(), stop) || !SendValue(client, reply) ||
-          !SendAll(client, out.data(), out.size())) {
+      if (!ReadExactly(upstream.get(), out.data(), out.size(), stop) || !BeLate() ||
+          !SendValue(client, reply) || !SendAll(client, out.data(), out.size())) {
         return;
       }
       continue;
@@ -254,7 +261,7 @@ void HostileDriverService::Serve(int client) {
         SendAll(client, &reply, sizeof(reply) / 2);
         return;
     }
-    if (!SendValue(client, reply) || !SendAll(client, out.data(), out.size())) return;
+    if (!BeLate() || !SendValue(client, reply) || !SendAll(client, out.data(), out.size())) return;
   }
 }
 

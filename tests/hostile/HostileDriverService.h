@@ -3,10 +3,12 @@
 // real trelvaned (a higher unit number, so the utility picks it), passes every request on
 // and bends the answers as the test's plan says: truncated replies, out_size beyond the
 // capacity asked for, scan lists with lying NumberOfItems and Length fields, replies that
-// never come, and connections dropped in the middle of a reply.
+// never come, and connections dropped in the middle of a reply. It can also be late: every
+// answer (the open's and each call's) is held back for a set time after its request.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -39,6 +41,8 @@ class HostileDriverService {
   HostileDriverService& operator=(const HostileDriverService&) = delete;
 
   void SetPlan(Plan plan);
+  // Holds back every answer by `late` (zero: on time).
+  void SetLatePerPart(std::chrono::milliseconds late) { latePerPart_ = late; }
   // Selectors of the structure calls served so far, in order.
   std::vector<uint32_t> Selectors() const;
   // How often each hostility was played.
@@ -47,12 +51,15 @@ class HostileDriverService {
  private:
   void Run();
   void Serve(int client);
+  // Waits out the lateness; false when the service is stopping.
+  bool BeLate() const;
 
   std::string path_;
   std::string upstreamPath_;
   int listenFd_ = -1;
   int stopPipe_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
+  std::atomic<std::chrono::milliseconds> latePerPart_{std::chrono::milliseconds(0)};
   mutable std::mutex mutex_;
   Plan plan_;
   std::vector<uint32_t> selectors_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QMainWindow>
 #include <QTabWidget>
@@ -19,10 +20,12 @@
 #include "app/MainWindowObjects.h"
 #include "app/ZvConfig7100Controller.h"
 #include "driver/OidCatalogue.h"
+#include "driver/RequestTimeoutLatch.h"
 #include "driver/ScanList.h"
 #include "driver/ZX7100Access.h"
 #include "driver/state/GlobalState.h"
 #include "engine/TaskQueue.h"
+#include "platform/qt/ConnectionEvents.h"
 #include "platform/qt/RunLoopTimer.h"
 #include "support/EventLoop.h"
 #include "support/RecordingAlertPanel.h"
@@ -171,6 +174,80 @@ TEST_F(HostileDriverTest, WindowKeepsRunningAndShowsWhatItCan) {
   for (Hostility played : bent) EXPECT_GT(hostile->Played(played), 0) << static_cast<int>(played);
   EXPECT_GT(hostile->Played(Hostility::kLyingScanList), 0);
   EXPECT_EQ(hostile->Played(Hostility::kSilent), 1);
+}
+
+TEST_F(HostileDriverTest, LateDriverFailsAtTheRequestsOneDeadlineAndTheTickStopsWaiting) {
+  // Every answer 2.8 s late: each read alone would fit a 3-second bound, the whole request
+  // does not.
+  Interpose(Always(Hostility::kPass));
+  hostile->SetLatePerPart(std::chrono::milliseconds(2800));
+  RequestTimeoutLatch latch;
+  ZX7100Access adapter(alerts);
+  adapter.SetTimeoutLatch(&latch);
+
+  uint32_t status = 0;
+  uint32_t returned = 0;
+  EXPECT_FALSE(adapter.OidQueryInformation(OID_GEN_MEDIA_CONNECT_STATUS, &status, 4, &returned));
+  EXPECT_TRUE(latch.Tripped());
+  EXPECT_FALSE(
+      adapter.OidQueryInformation(ZX_OID_802_11_QUERY_REAPPLY_REQUEST, &status, 4, &returned));
+  // Only the first request ever reached the service.
+  const auto selectors = hostile->Selectors();
+  EXPECT_LE(selectors.size(), 1u);
+  EXPECT_EQ(std::count(selectors.begin(), selectors.end(), ZX_OID_802_11_QUERY_REAPPLY_REQUEST), 0);
+}
+
+TEST_F(HostileDriverTest, BentDriverIsStartedAgainOnlyAfterGrowingPauses) {
+  // The supervision query is cut short; everything else is answered, so the service opens
+  // and looks present.
+  auto bentSupervision = [](uint32_t selector, int) {
+    return selector == OID_GEN_MEDIA_CONNECT_STATUS ? Hostility::kTruncated : Hostility::kPass;
+  };
+  Interpose(bentSupervision);
+  MainWindowObjects::Options options;
+  options.alerts = &alerts;
+  MainWindowObjects objects(options);
+  ZvConfig7100Controller& controller = *objects.outlets().MainController;
+  // Each start-up of the pages reads the station configuration the same number of times.
+  auto configReads = [&] {
+    const auto selectors = hostile->Selectors();
+    return std::count(selectors.begin(), selectors.end(), ZX_OID_802_11_STA_CONFIG);
+  };
+
+  const auto before = configReads();
+  for (int tick = 0; tick < 3; ++tick) controller.OnTimer();
+  const auto perStartUp = configReads() - before;
+  ASSERT_GT(perStartUp, 0) << "started once, then the pause holds";
+
+  // A sound answer starts the pages at once and ends the pause ...
+  hostile->SetPlan(Always(Hostility::kPass));
+  controller.OnTimer();
+  EXPECT_EQ(configReads() - before, 2 * perStartUp);
+  EXPECT_TRUE(G_bDeviceExist);
+  // ... so the next bent answer starts them once more at once, and then the pause holds.
+  hostile->SetPlan(bentSupervision);
+  controller.OnTimer();
+  controller.OnTimer();
+  EXPECT_EQ(configReads() - before, 3 * perStartUp);
+}
+
+TEST_F(HostileDriverTest, UntrustedRegistryIsToldOnceInTheStatusBar) {
+  MainWindowObjects::Options options;
+  options.alerts = &alerts;
+  MainWindowObjects objects(options);
+  std::vector<QString> messages;
+  QObject::connect(objects.context().Events, &platform::ConnectionEvents::statusMessage,
+                   [&messages](const QString& text) { messages.push_back(text); });
+
+  const std::string registry = service.Environment().RegistryDir();
+  ASSERT_EQ(::chmod(registry.c_str(), 0777), 0);
+  objects.outlets().MainController->OnTimer();
+  objects.outlets().MainController->OnTimer();
+  ::chmod(registry.c_str(), 0700);
+
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].contains("can be written by other users")) << messages[0].toStdString();
+  EXPECT_FALSE(G_bDeviceExist);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 #include "support/PrivateEnvironment.h"
 
@@ -85,7 +90,7 @@ TEST_F(PropertyListFileTest, ReplaceIsAtomicAndLeavesNoTemporaryFiles) {
   EXPECT_EQ(files, 1u);
 }
 
-TEST_F(PropertyListFileTest, WriteRemovesTemporariesThatAKilledWriteLeftBehind) {
+TEST_F(PropertyListFileTest, TemporariesOfKilledWritesGoWhateverTheirAgeUnlessAWriterHoldsThem) {
   const auto makeTemporary = [&](const std::string& name, int ageSeconds) {
     const std::string temporary = folder + "/" + name;
     std::ofstream(temporary) << "<?xml";
@@ -95,24 +100,81 @@ TEST_F(PropertyListFileTest, WriteRemovesTemporariesThatAKilledWriteLeftBehind) 
     return temporary;
   };
   std::filesystem::create_directories(folder);
-  const std::string abandoned = makeTemporary("Profile.plist.zvtmp-a1B2c3", 3600);
-  const std::string inProgress = makeTemporary("Profile.plist.zvtmp-Zz9Yy8", 0);
+  const std::string old = makeTemporary("Profile.plist.zvtmp-a1B2c3", 3600);
+  const std::string young = makeTemporary("Profile.plist.zvtmp-Zz9Yy8", 0);
+  const std::string held = makeTemporary("Profile.plist.zvtmp-HeLd00", 0);
   const std::string otherFile = makeTemporary("Other.plist.zvtmp-a1B2c3", 3600);
   const std::string notOurs = makeTemporary("Profile.plist.backup", 3600);
+  const std::string lookalike = makeTemporary("Profile.plist.zvtmp-toolong", 3600);
+  // A writer in another process holds its temporary file locked while it writes.
+  const int writer = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
 
+  // A write removes the abandoned temporary files of its own file.
   ASSERT_TRUE(platform::WritePropertyListFileAtomically(path, PlistValue(PlistArray{"new"})));
-  EXPECT_FALSE(std::filesystem::exists(abandoned));
-  EXPECT_TRUE(std::filesystem::exists(inProgress)) << "may belong to a write in progress";
+  EXPECT_FALSE(std::filesystem::exists(old));
+  EXPECT_FALSE(std::filesystem::exists(young));
+  EXPECT_TRUE(std::filesystem::exists(held)) << "a live writer's file";
   EXPECT_TRUE(std::filesystem::exists(otherFile));
+  EXPECT_TRUE(std::filesystem::exists(notOurs));
+  EXPECT_TRUE(std::filesystem::exists(lookalike));
+
+  // The clean-up at start removes those of every file, still not the one held.
+  EXPECT_EQ(platform::RemoveAbandonedTemporaries(folder), 1);
+  EXPECT_FALSE(std::filesystem::exists(otherFile));
+  EXPECT_TRUE(std::filesystem::exists(held));
+  ::close(writer);
+  EXPECT_EQ(platform::RemoveAbandonedTemporaries(folder), 1);
+  EXPECT_FALSE(std::filesystem::exists(held));
   EXPECT_TRUE(std::filesystem::exists(notOurs));
 }
 
-TEST_F(PropertyListFileTest, GivenModeIsApplied) {
-  ASSERT_TRUE(platform::WritePropertyListFileAtomically(path, PlistValue("x"), 0644));
-  EXPECT_EQ(FileMode(path), 0644u);
-  // Rewriting with keys tightens the mode again.
-  ASSERT_TRUE(platform::WritePropertyListFileAtomically(path, PlistValue("x")));
-  EXPECT_EQ(FileMode(path), 0600u);
+TEST_F(PropertyListFileTest, ModeIsPrivateAndAStricterOneIsKept) {
+  struct Case {
+    const char* what;
+    std::optional<mode_t> existing;  // the file before the write; nullopt: none
+    mode_t wanted;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"new file", std::nullopt, 0600, 0600},
+      {"world-readable file is tightened", 0644, 0600, 0600},
+      {"a looser wish does not loosen", 0600, 0644, 0600},
+      {"read-only stays read-only", 0400, 0600, 0400},
+      {"owner keeps read access", 0200, 0600, 0600},
+  };
+  std::filesystem::create_directories(folder);
+  for (const Case& c : cases) {
+    std::filesystem::remove(path);
+    if (c.existing) {
+      ASSERT_TRUE(platform::WritePropertyListFileAtomically(path, PlistValue(PlistArray{"old"})));
+      ASSERT_EQ(::chmod(path.c_str(), *c.existing), 0);
+    }
+    ASSERT_TRUE(
+        platform::WritePropertyListFileAtomically(path, PlistValue(PlistArray{"new"}), c.wanted))
+        << c.what;
+    EXPECT_EQ(FileMode(path), c.expected) << c.what;
+  }
+}
+
+TEST_F(PropertyListFileTest, UnchangedContentIsNotWrittenAgain) {
+  const PlistValue list(PlistArray{"same"});
+  ASSERT_TRUE(platform::WritePropertyListFileAtomically(path, list));
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+  ASSERT_TRUE(platform::WritePropertyListFileAtomically(path, list));
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mode & 07777, 0600u) << "looser bits are still taken away";
+
+  ASSERT_TRUE(platform::WritePropertyListFileAtomically(path, PlistValue(PlistArray{"changed"})));
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
 }
 
 TEST_F(PropertyListFileTest, FailedWriteReportsFailureAndLeavesNoTemporaryFile) {

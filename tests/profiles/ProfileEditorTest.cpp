@@ -23,6 +23,7 @@
 #include "profiles/ProfileStore.h"
 #include "support/PrivateEnvironment.h"
 #include "support/RecordingAlertPanel.h"
+#include "support/StoredProfile.h"
 
 using namespace profiles;
 using platform::PlistArray;
@@ -293,6 +294,73 @@ TEST_F(ProfileEditorTest, EveryControlIsNamedForScreenReaders) {
                            "OKButton",
                            "CancelButton"}) {
     EXPECT_EQ(Control<QWidget>(name)->accessibleName(), name);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Opening a stored profile and pressing OK must give back every one of its 24 values, the
+// network name's bytes included.
+TEST_F(ProfileEditorTest, EditThenOkKeepsEveryStoredValue) {
+  struct Case {
+    const char* label;
+    std::string ssid;
+    std::initializer_list<std::pair<const char*, const char*>> values;
+  };
+  const Case cases[] = {
+      {"shared WEP, name not UTF-8",
+       "Caf\xE9",
+       {{key::kProfileName, "Office"},
+        {key::kChannel, "11"},
+        {key::kNetworkType, "1"},
+        {key::kAuthenticationType, "1"},
+        {key::kEncryptionType, "1"},
+        {key::kPreambleType, "1"},
+        {key::kPowerSaveMode, "1"},
+        {key::kAcPowerCam, "1"},
+        {key::kRtsThreshold, "500"},
+        {key::kFragmentationThreshold, "1000"},
+        {key::kTxPower, "3"},
+        {key::kWepKey[0], "0102030405"},
+        {key::kWepKeyType[0], "0"},
+        {key::kWepKey[2], "abcdefghijklm"},
+        {key::kWepKeyType[2], "1"},
+        {key::kWepKeyUse, "2"},
+        {key::kBssid, "00112233AABB"},
+        {key::kHidden, "0"}}},
+      {"hidden WPA-PSK AES",
+       "ZvHidden",
+       {{key::kProfileName, "PROF7"},
+        {key::kChannel, "6"},
+        {key::kNetworkType, "1"},
+        {key::kAuthenticationType, "2"},
+        {key::kEncryptionType, "1"},
+        {key::kTxPower, "1"},
+        {key::kWpaPsk, "a passphrase of words"},
+        {key::kBssid, "0A0B0C0D0E0F"},
+        {key::kHidden, "1"}}},
+  };
+  // A scanned network whose name shows exactly like the first case's.
+  SetScanList({{"Caf\xE8", {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}}});
+  for (const Case& c : cases) {
+    ProfileEntry original = testsupport::StoredProfile(c.values);
+    original[key::kSsid] = SsidValue(c.ssid);
+    StoreProfiles({PlistValue(original)});
+
+    editor_.EditInit(0);
+    Click("OKButton");
+
+    ASSERT_EQ(Stored().RowCount(), 1u) << c.label;
+    const ProfileEntry saved = Stored().Row(0);
+    EXPECT_EQ(saved.size(), 24u) << c.label;
+    for (const auto& [name, value] : original) {
+      const auto it = saved.find(name);
+      EXPECT_TRUE(it != saved.end() && it->second == value)
+          << c.label << ": " << name << " is \"" << EntryText(saved, name) << "\"";
+    }
+    EXPECT_EQ(EntrySsid(saved), c.ssid) << c.label;
   }
 }
 

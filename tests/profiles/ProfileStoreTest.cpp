@@ -243,3 +243,62 @@ TEST(ProfileItemTest, RowTextsFollowTheStoredNumbers) {
 }
 
 }  // namespace
+
+// Network names are bytes: every name below must come back from both stored copies (file
+// and defaults, each read from disk) exactly as it went in.
+TEST_F(ProfileStoreTest, NetworkNameBytesRoundTripThroughBothStoredCopies) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    bool storedAsText;
+  };
+  const Case cases[] = {
+      {"ascii", "ZvHome", true},
+      {"utf8", "Caf\xC3\xA9 \xE2\x98\x95", true},
+      {"xml specials", "a<b>&\"c'", true},
+      {"latin1", "Caf\xE9", false},
+      {"lone continuation", "\x80\xBF", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut short", "ab\xE2\x98", false},
+      {"control",
+       std::string("a\x01"
+                   "b"),
+       false},
+      {"carriage return", "a\rb", false},
+      {"U+FFFE", "\xEF\xBF\xBE", false},
+      {"U+FFFD kept as text", "\xEF\xBF\xBD", true},
+      {"all 32 bytes high", std::string(32, '\xFF'), false},
+  };
+  ProfileList records;
+  for (const Case& c : cases) {
+    ProfileEntry entry = Named(c.label);
+    entry[key::kSsid] = SsidValue(c.bytes);
+    EXPECT_EQ(entry[key::kSsid].isString(), c.storedAsText) << c.label;
+    records.Append(std::move(entry));
+  }
+  store_.SaveProfiles(records);
+
+  platform::UserDefaults noDefaults(environment_.HomeDir() + "/elsewhere.plist");  // file only
+  platform::UserDefaults defaultsFromDisk;
+  const ProfileList copies[] = {ProfileStore(noDefaults).LoadProfiles(),
+                                ProfileStore(defaultsFromDisk).LoadProfiles()};
+  for (const ProfileList& loaded : copies) {
+    ASSERT_EQ(loaded.RowCount(), std::size(cases));
+    for (std::size_t row = 0; row < loaded.RowCount(); ++row) {
+      EXPECT_EQ(EntrySsid(loaded.Row(row)), cases[row].bytes) << cases[row].label;
+    }
+  }
+}
+
+TEST(NetworkNameTest, OlderFilesReadAsBefore) {
+  // Names were always stored as strings; they read as their bytes, and a name kept as text
+  // is written in exactly that form again.
+  ProfileEntry older{{key::kSsid, std::string("Caf\xC3\xA9")}};
+  EXPECT_EQ(EntrySsid(older), "Caf\xC3\xA9");
+  EXPECT_EQ(SsidValue(EntrySsid(older)), older[key::kSsid]);
+  // A missing name, or a hand-edited number, reads as EntryText reads it.
+  EXPECT_EQ(EntrySsid(ProfileEntry{}), "");
+  EXPECT_EQ(EntrySsid(ProfileEntry{{key::kSsid, PlistValue(int64_t{42})}}), "42");
+}

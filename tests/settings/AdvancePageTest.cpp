@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -235,6 +236,27 @@ TEST_F(AdvancePageTest, UnchangedApplySendsOnlyTheRatesAndStillWritesTheFile) {
   EXPECT_EQ(written.find("#### 111111111 ####"), std::string::npos);
   EXPECT_EQ(written.find("#### 222222222222 ####"), std::string::npos);
   EXPECT_EQ(StoredRecords(), (PlistArray{PlistValue(StoredStrings(4, 0, 1, 1, 1))}));
+}
+
+TEST_F(AdvancePageTest, ApplyWritesThePrivateFileOnlyWhenItsContentChanges) {
+  StartDriver();
+  ApplyAndRecord("first");
+  struct stat first {};
+  ASSERT_EQ(::stat(SettingsFile().c_str(), &first), 0);
+  EXPECT_EQ(first.st_mode & 07777, 0600u);
+
+  // The Apply every re-initialisation makes: same settings, so no write and no fsync.
+  ApplyAndRecord("again");
+  struct stat again {};
+  ASSERT_EQ(::stat(SettingsFile().c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, first.st_ino);
+  EXPECT_EQ(again.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+
+  Choose(TXrate(), 2);
+  ApplyAndRecord("changed");
+  ASSERT_EQ(::stat(SettingsFile().c_str(), &again), 0);
+  EXPECT_NE(again.st_ino, first.st_ino);
+  EXPECT_EQ(StoredRecords(), (PlistArray{PlistValue(StoredStrings(2, 0, 0, 0, 0))}));
 }
 
 TEST_F(AdvancePageTest, StoredSettingsAreShownSentAndWrittenBackWithFurtherElements) {

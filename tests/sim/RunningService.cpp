@@ -97,12 +97,13 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-bool ClosedByPeer(int fd) {
+bool ClosedByPeer(int fd, int timeoutMs) {
   uint8_t byte = 0;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+  if (timeoutMs <= 0) timeoutMs = kTimeoutMs;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < deadline) {
     pollfd wait{fd, POLLIN, 0};
-    if (::poll(&wait, 1, kTimeoutMs) <= 0) return false;
+    if (::poll(&wait, 1, timeoutMs) <= 0) return false;
     ssize_t got = ::read(fd, &byte, 1);
     if (got <= 0) return true;  // anything already answered is read and skipped
   }

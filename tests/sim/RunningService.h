@@ -57,8 +57,9 @@ class RunningService {
 // Reads exactly `size` bytes within a few seconds; false on end of stream or timeout.
 bool ReadExactly(int fd, void* buffer, size_t size);
 bool WriteAll(int fd, const void* data, size_t size);
-// True when the peer closes the connection (or it breaks) within a few seconds.
-bool ClosedByPeer(int fd);
+// True when the peer closes the connection (or it breaks) within `timeoutMs` (default: a
+// few seconds).
+bool ClosedByPeer(int fd, int timeoutMs = 0);
 
 std::vector<uint8_t> U32Bytes(uint32_t value);
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t offset);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The running trelvaned, spoken to with the raw service protocol over its socket.
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <regex>
 #include <unistd.h>
 
@@ -120,6 +122,61 @@ TEST_F(Trelvaned, SilentClientsDoNotHoldUpOthers) {
   EXPECT_TRUE(reply.answered);
   EXPECT_EQ(reply.out, U32Bytes(0x0102));
   for (int fd : idle) ::close(fd);
+}
+
+TEST_F(Trelvaned, IdleConnectionsAreClosedAndTheOldestMakesRoomAtTheLimit) {
+  // A connection that sends nothing is closed after a short while (5 s, checked every
+  // second), long before the minute it used to be held.
+  const int silent = service_.Connect();
+  ASSERT_GE(silent, 0);
+  EXPECT_TRUE(simtest::ClosedByPeer(silent, 8000));
+  ::close(silent);
+
+  // As many idle connections as the service keeps: a client still gets its answer, and
+  // the connection that waited longest is the one closed for it.
+  std::vector<int> idle;
+  for (int i = 0; i < 512; ++i) {
+    const int fd = service_.Connect();
+    ASSERT_GE(fd, 0) << i;
+    idle.push_back(fd);
+  }
+  Reply reply = service_.Query(ZX_OID_VERSION_INFO, 4);
+  EXPECT_TRUE(reply.answered);
+  EXPECT_EQ(reply.out, U32Bytes(0x0102));
+  auto closedAlready = [](int fd) {
+    pollfd wait{fd, POLLIN, 0};
+    uint8_t byte = 0;
+    return ::poll(&wait, 1, 200) == 1 && ::read(fd, &byte, 1) == 0;
+  };
+  EXPECT_TRUE(closedAlready(idle.front()));
+  EXPECT_FALSE(closedAlready(idle.back()));
+  for (int fd : idle) ::close(fd);
+}
+
+TEST_F(Trelvaned, LoadTakesOnlyRegularFilesUpToOneMebibyte) {
+  const std::string fifo = service_.Dir() + "/fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large =
+      service_.WriteFile("large.json", "{\"networks\": []}" + std::string(1024 * 1024, ' '));
+  const std::string fits =
+      service_.WriteFile("fits.json", "{\"networks\": []}" + std::string(1024 * 1024 - 20, ' '));
+  struct Case {
+    std::string path;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {fifo, "is not a regular file"},
+      {"/dev/zero", "is not a regular file"},
+      {service_.Dir(), "is not a regular file"},
+      {large, "is larger than 1048576 bytes"},
+      {fits, "ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string answer = service_.Control("load " + c.path);
+    EXPECT_NE(answer.find(c.answer), std::string::npos) << answer;
+    EXPECT_TRUE(service_.Query(ZX_OID_VERSION_INFO, 4).answered) << "the service goes on";
+  }
 }
 
 TEST_F(Trelvaned, MalformedFramesCloseTheConnectionOrFailAndNeverCrashIt) {
@@ -302,6 +359,23 @@ TEST(TrelvanedStart, ReplacesAStaleSocketButNotALiveService) {
   EXPECT_NE(errors.find("in use by a running service"), std::string::npos) << errors;
 }
 
+TEST(TrelvanedStart, RemovesEntriesOfOtherUsersFromItsRegistry) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to give an entry to another user";
+  RunningService service;
+  const std::string registry = service.Dir() + "/ioservices";
+  ASSERT_EQ(::mkdir(registry.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(registry.c_str(), 0777), 0);
+  const std::string foreign = registry + "/Trelvane-7";
+  const std::string own = service.WriteFile("ioservices/notes", "mine");
+  ::close(::open(foreign.c_str(), O_CREAT | O_WRONLY, 0600));
+  ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+
+  ASSERT_TRUE(service.Start());
+  EXPECT_NE(::access(foreign.c_str(), F_OK), 0) << "the foreign entry is gone";
+  EXPECT_EQ(::access(own.c_str(), F_OK), 0) << "our own entries stay";
+  EXPECT_EQ(ModeOf(registry), 0700u);
+}
+
 TEST(TrelvanedStart, MalformedScenarioStopsItWithTheFileAndTheFault) {
   RunningService service;
   const std::string file = service.WriteFile(
@@ -314,6 +388,23 @@ TEST(TrelvanedStart, MalformedScenarioStopsItWithTheFileAndTheFault) {
   EXPECT_EQ(service.RunToExit({"--scenario", service.Dir() + "/missing.json"}, &errors), 1);
   EXPECT_NE(errors.find("missing.json: cannot be read"), std::string::npos) << errors;
   EXPECT_NE(::access(service.ServicePath().c_str(), F_OK), 0) << "nothing was published";
+}
+
+}  // namespace
+
+namespace {
+
+// The service's entry appears only once it accepts connections: a client that connects as
+// soon as it sees the file (as the test fixtures and the benchmark do) is never refused.
+TEST(TrelvanedStartUp, EntryAcceptsConnectionsAsSoonAsItAppears) {
+  for (int round = 0; round < 10; ++round) {
+    RunningService service;
+    ASSERT_TRUE(service.Start()) << "round " << round;
+    const int fd = service.Connect();
+    EXPECT_GE(fd, 0) << "round " << round;
+    if (fd >= 0) ::close(fd);
+    EXPECT_NE(::access((service.ServicePath() + "~").c_str(), F_OK), 0) << "left behind";
+  }
 }
 
 }  // namespace
