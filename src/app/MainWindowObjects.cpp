@@ -132,6 +132,8 @@ void MainWindowObjects::InsertPages() {
   FillTab(ui_->StatisticsTab, outlets_.StatisticsPage->widget());
   FillTab(ui_->AdvanceTab, outlets_.AdvancePage->widget());
   FillTab(ui_->AboutTab, outlets_.AboutPage->widget());
+  // Large enough for the tallest page (the pages with history charts).
+  window_->resize(window_->size().expandedTo(window_->minimumSizeHint()));
 }
 
 void MainWindowObjects::ConnectOutlets() {

@@ -6,9 +6,12 @@
 #include <QApplication>
 
 #include "app/CommandLine.h"
+#include "app/ConnectionNotifier.h"
 #include "app/ConsoleUser.h"
 #include "app/MainWindowObjects.h"
+#include "app/TrayController.h"
 #include "platform/Delay.h"
+#include "platform/qt/DesktopNotifier.h"
 
 int main(int argc, char** argv) {
   if (const auto status = HandleCommandLine(argc, argv, stdout, stderr)) return *status;
@@ -19,6 +22,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("ZvConfig7100");
   MainWindowObjects objects;
+  platform::DesktopNotifier notifier;
+  ConnectionNotifier notifications(objects.events(), notifier);
+  TrayController tray(objects.outlets(), notifications);
   objects.Show();
   return application.exec();
 }

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QWidget>
@@ -35,6 +36,7 @@
 #include "survey/AccessPointTableModel.h"
 #include "survey/ElementWalk.h"
 #include "survey/HiddenSSIDController.h"
+#include "survey/JoinSupport.h"
 #include "survey/SecurityKeyControls.h"
 #include "survey/WEPSettingController.h"
 #include "ui_SiteSurveyPage.h"
@@ -119,10 +121,18 @@ SiteSurveyPageController::SiteSurveyPageController(AppContext& context, QObject*
     : QObject(parent),
       context_(context),
       ui_(std::make_unique<Ui::SiteSurveyPage>()),
-      tableData_(new AccessPointTableModel(this)) {
+      tableData_(new AccessPointTableModel(this)),
+      sortedRows_(new QSortFilterProxyModel(this)) {
   widget_ = new QWidget;
   ui_->setupUi(widget_);
-  ui_->ApList->setModel(tableData_);
+  // The view shows the rows sorted (strongest signal first until the user picks another
+  // column); the data keeps the scan list's order, which G_bCurSelItem and the connect
+  // flow count in.
+  sortedRows_->setSourceModel(tableData_);
+  sortedRows_->setSortRole(AccessPointTableModel::SortRole);
+  ui_->ApList->setModel(sortedRows_);
+  ui_->ApList->setSortingEnabled(true);
+  ui_->ApList->sortByColumn(AccessPointTableModel::SignalColumn, Qt::DescendingOrder);
 
   QHeaderView* header = ui_->ApList->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
@@ -130,7 +140,7 @@ SiteSurveyPageController::SiteSurveyPageController(AppContext& context, QObject*
   header->resizeSection(AccessPointTableModel::ConnectedMarker, 28);
   header->resizeSection(AccessPointTableModel::SsidColumn, 150);
   header->resizeSection(AccessPointTableModel::BssidColumn, 135);
-  header->resizeSection(AccessPointTableModel::SignalColumn, 70);
+  header->resizeSection(AccessPointTableModel::SignalColumn, 100);  // bars, figure, sort mark
   header->resizeSection(AccessPointTableModel::ChannelColumn, 65);
   header->resizeSection(AccessPointTableModel::AuthenticationColumn, 100);
   header->resizeSection(AccessPointTableModel::EncryptionColumn, 90);
@@ -178,9 +188,14 @@ void SiteSurveyPageController::OnRescan() {
   QueueRescan();
 }
 
-bool SiteSurveyPageController::TakeSelectedItem() {
+int SiteSurveyPageController::SelectedDataRow() const {
   const QModelIndexList rows = ui_->ApList->selectionModel()->selectedRows();
-  CurrentSelectedItem = rows.isEmpty() ? 0 : rows.first().row() + 1;
+  if (rows.isEmpty()) return -1;
+  return sortedRows_->mapToSource(rows.first()).row();
+}
+
+bool SiteSurveyPageController::TakeSelectedItem() {
+  CurrentSelectedItem = SelectedDataRow() + 1;
   if (CurrentSelectedItem == 0) {
     context_.Alerts.Run(kNoSelectionTitle, kNoSelectionMessage);
     return false;
@@ -389,6 +404,7 @@ void SiteSurveyPageController::RescanTimeFunc() {
   ClearAPList();
 
   std::vector<AccessPoint> rows;
+  std::vector<JoinBarrier> barriers;
   for (const ScanEntry& entry : ScanListView::OfGlobalList()) {
     const NDIS_WLAN_BSSID_EX& bss = entry.Fixed();
     const QString ssid = NetworkName(bss.Ssid);
@@ -425,8 +441,9 @@ void SiteSurveyPageController::RescanTimeFunc() {
 
     rows.emplace_back(ssid, bssid, signal, channel, QString::fromStdString(authentication),
                       QString::fromStdString(encryption), networkType);
+    barriers.push_back(JoinBarrierOf(ElementsOf(entry)));
   }
-  tableData_->SetRows(std::move(rows));
+  tableData_->SetRows(std::move(rows), std::move(barriers));
   DeselectAll();
 }
 

@@ -24,6 +24,7 @@
 class QWidget;
 class QDialog;
 class QLabel;
+class QSortFilterProxyModel;
 class AccessPointTableModel;
 
 namespace Ui {
@@ -118,13 +119,17 @@ class SiteSurveyPageController : public QObject,
   bool AskSecuritySettings(unsigned kind, const std::string& encryption);
   // Selects nothing after the rows changed.
   void DeselectAll();
+  // The data row (the scan-list position) behind the row the user selected in the sorted
+  // view; -1 when none is selected. The only place that maps the view to the data.
+  int SelectedDataRow() const;
 
   AppContext& context_;
   Outlets outlets_;
   QWidget* widget_ = nullptr;  // the tab page, owned by the tab view once inserted
   std::unique_ptr<Ui::SiteSurveyPage> ui_;
-  AccessPointTableModel* tableData_ = nullptr;  // owned by this controller
-  QLabel* scanningNote_ = nullptr;              // over the empty table during a scan
+  AccessPointTableModel* tableData_ = nullptr;   // owned by this controller
+  QSortFilterProxyModel* sortedRows_ = nullptr;  // what the view shows; owned by this controller
+  QLabel* scanningNote_ = nullptr;               // over the empty table during a scan
   platform::RunLoopTimer* SiteSurveyTimer = nullptr;
 
   int CurrentSelectedItem = 0;  // selected row + 1, taken when a button acts; 0 = none

@@ -364,13 +364,15 @@ TEST_F(ConnectTest, keyTextWithoutADerivableKeyQueuesNothing) {
 
 TEST_F(ConnectTest, rowBeyondTheCurrentListReadsNothingAndQueuesNothing) {
   ModalScript script;
-  const int lastRow = table().model()->rowCount() - 1;
-  ASSERT_GT(lastRow, 0);
+  // The view row that shows the last entry of the list the rows were built from.
+  const int lastEntry = static_cast<int>(survey.tableData().rows().size()) - 1;
+  ASSERT_GT(lastEntry, 0);
+  const QString lastBssid = survey.tableData().rows().back().bssid();
   // A rescan replaced the list after the rows were built: it now holds one network.
   surveytest::InstallScanList({surveytest::Network("elsewhere")});
 
   for (const char* button : {"Connect", "AddProfile"}) {
-    table().selectRow(lastRow);
+    SelectRow(lastBssid);
     PressOnPage(button);
   }
   EXPECT_TRUE(script.shown.empty());
