@@ -105,6 +105,8 @@ wpa() { wpa_cli -p "$supplicant_dir" -i wlan0 "$@"; }
 wpa_cli_network() {
   local id=$1 ssid=$3 channel=$4 kind=$5 key=$6
   wpa set_network "$id" ssid "\"$ssid\"" >/dev/null
+  # The baseline scans only the network's channel: it shows the bed works, quickly.
+  wpa set_network "$id" scan_freq "$(frequency_of_channel "$channel")" >/dev/null
   case $kind in
   open) wpa set_network "$id" key_mgmt NONE ;;
   wep-open | wep-shared)

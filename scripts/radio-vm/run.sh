@@ -14,7 +14,7 @@ build_dir=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 vm_dir=$build_dir/radio-vm
 out_dir=$vm_dir/out
 radios=13
-boot_timeout=${ZV_RADIO_VM_TIMEOUT:-1200}
+boot_timeout=${ZV_RADIO_VM_TIMEOUT:-1800}
 
 skip() {
   echo "radio VM cases skipped: $*"

@@ -90,8 +90,10 @@ bool PingAcross(const BedNetwork& network, int count) {
   const std::string radio = std::to_string(network.radio);
   Shell(std::string("ip addr flush dev ") + kStation);
   Shell("ip addr add 10.0." + radio + ".2/24 dev " + kStation);
-  return Shell("busybox ping -c " + std::to_string(count) + " -w 10 10.0." + radio + ".1").status ==
-         0;
+  // -A sends the next request as soon as the reply is there.
+  return Shell("busybox ping -A -c " + std::to_string(count) + " -w " + std::to_string(count + 10) +
+               " 10.0." + radio + ".1")
+             .status == 0;
 }
 
 std::string StationOperState() {

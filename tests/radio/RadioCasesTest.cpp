@@ -58,15 +58,6 @@ enum Page { kProfilePage, kLinkStatusPage, kSurveyPage, kStatisticsPage, kAdvanc
 constexpr int kJoinMs = 40000;
 constexpr int kTicksMs = 12000;
 
-// The join result the real backend keeps (driver service extension).
-constexpr uint32_t kLastJoinResultOid = 0x0D71F001;
-struct LastJoinResult {
-  uint32_t State;
-  uint32_t Reason;
-  uint32_t Detail;
-};
-static_assert(sizeof(LastJoinResult) == 12);
-
 // The 64 hex digits of a network's pairwise master key, as wpa_passphrase derives it.
 std::string PmkHex(const BedNetwork& network) {
   const std::string output = Shell("wpa_passphrase " + network.ssid + " " + network.key).output;
@@ -74,30 +65,32 @@ std::string PmkHex(const BedNetwork& network) {
   return at == std::string::npos ? "" : output.substr(at + 5, 64);
 }
 
-bool SkipWithoutRadioBed(std::string* why) {
-  if (radiotest::BedNetworks().empty()) {
-    *why = "runs inside the radio VM (scripts/radio-vm/run.sh sets ZV_RADIO_NETWORKS)";
-    return true;
-  }
-  // A build whose trelvaned has no real-radio backend yet has nothing to run here.
-  if (Shell("grep -q -- --spawn-supplicant " + zvtest::TrelvanedFixture::TrelvanedPath()).status !=
-      0) {
-    *why = "this build's trelvaned has no --radio backend";
-    return true;
-  }
-  return false;
+// Why the cases cannot run here ("" when they can); worked out once per run.
+const std::string& SkipReason() {
+  static const std::string reason = [] {
+    if (radiotest::BedNetworks().empty()) {
+      return std::string(
+          "runs inside the radio VM (scripts/radio-vm/run.sh sets ZV_RADIO_NETWORKS)");
+    }
+    // A build whose trelvaned has no real-radio backend has nothing to run here.
+    if (Shell("grep -q -- --spawn-supplicant " + zvtest::TrelvanedFixture::TrelvanedPath())
+            .status != 0) {
+      return std::string("this build's trelvaned has no --radio backend");
+    }
+    return std::string();
+  }();
+  return reason;
 }
 
 class RadioCases : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    if (SkipWithoutRadioBed(&why)) GTEST_SKIP() << why;
+    if (!SkipReason().empty()) GTEST_SKIP() << SkipReason();
     ResetGlobalState();
     ProfileDataQueue.clear();
     Shell(std::string("ip addr flush dev ") + radiotest::kStation);
     Shell("rfkill unblock wlan");
-    service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000);
+    service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000, 15000);
     ASSERT_TRUE(service.Start()) << service.LastError();
   }
 
@@ -147,17 +140,35 @@ class RadioCases : public ::testing::Test {
     }
     return -1;
   }
-  // Waits for the survey list to show every network of the bed.
-  bool SurveyShowsTheBed() {
-    return zvtest::RunEventLoopUntil(
-        [&] {
-          for (const BedNetwork& network : radiotest::BedNetworks()) {
-            if (RowOf(network) < 0) return false;
-          }
-          return true;
-        },
-        kJoinMs);
+  // Those of `networks` that the survey list does not show.
+  std::string MissingFromSurvey(const std::vector<BedNetwork>& networks) {
+    std::string missing;
+    for (const BedNetwork& network : networks) {
+      if (RowOf(network) < 0) missing += " " + network.ssid;
+    }
+    return missing;
   }
+  // Rescans until the survey list shows `networks`: a scan of the whole band on the
+  // emulated machine can outlast the page's scan wait, and then the next Rescan completes
+  // the list, as it would for a user. A failure names the missing networks and lists the
+  // rows shown.
+  ::testing::AssertionResult SurveyShows(const std::vector<BedNetwork>& networks) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Click("Rescan");
+      if (zvtest::RunEventLoopUntil([&] { return MissingFromSurvey(networks).empty(); },
+                                    kTicksMs)) {
+        return ::testing::AssertionSuccess();
+      }
+    }
+    auto failure = ::testing::AssertionFailure()
+                   << "missing:" << MissingFromSurvey(networks) << "; rows:";
+    for (int row = 0; row < Survey()->model()->rowCount(); ++row) {
+      failure << " [" << Cell(row, AccessPointTableModel::SsidColumn).toStdString() << " "
+              << Cell(row, AccessPointTableModel::BssidColumn).toStdString() << "]";
+    }
+    return failure;
+  }
+  ::testing::AssertionResult SurveyShowsTheBed() { return SurveyShows(radiotest::BedNetworks()); }
 
   QString StatusLine() { return Control<QLabel>("Status")->text(); }
   bool Associated() { return radiotest::StationOperState() == "up"; }
@@ -166,9 +177,9 @@ class RadioCases : public ::testing::Test {
   }
 
   // The backend's last join result; false when it does not serve it.
-  bool LastJoin(LastJoinResult* result) {
+  bool LastJoin(ZX_LAST_JOIN_RESULT* result) {
     uint32_t returned = 0;
-    return objects->context().Adapter.OidQueryInformation(kLastJoinResultOid, result,
+    return objects->context().Adapter.OidQueryInformation(ZX_OID_802_11_LAST_JOIN_RESULT, result,
                                                           sizeof *result, &returned);
   }
 
@@ -199,8 +210,6 @@ const RowTexts kRowTexts[] = {
 
 TEST_F(RadioCases, surveyShowsEveryNetworkWithItsTexts) {
   OpenWindow();
-  ASSERT_TRUE(SurveyShowsTheBed());
-  Click("Rescan");
   ASSERT_TRUE(SurveyShowsTheBed());
   for (const BedNetwork& network : radiotest::BedNetworks()) {
     SCOPED_TRACE(network.ssid);
@@ -279,7 +288,7 @@ TEST_P(RadioJoin, joinsAndCarriesTraffic) {
   const JoinCase& c = GetParam();
   const BedNetwork network = Network(c.ssid);
   OpenWindow();
-  ASSERT_TRUE(SurveyShowsTheBed());
+  ASSERT_TRUE(SurveyShows({network}));
   surveytest::ModalScript script;
   ScriptJoin(script, network, c);
   const int row = RowOf(network);
@@ -311,13 +320,13 @@ TEST_F(RadioCases, wrongKeyDoesNotAssociateAndTheLinkLineSaysSo) {
   BedNetwork network = Network("zv-aes");
   network.key = "not-the-right-passphrase";
   OpenWindow();
-  ASSERT_TRUE(SurveyShowsTheBed());
+  ASSERT_TRUE(SurveyShows({network}));
   surveytest::ModalScript script;
   ScriptJoin(script, network, {"WrongKey", "zv-aes", false, false});
   Survey()->selectRow(RowOf(network));
   Click("Connect");
 
-  LastJoinResult result{};
+  ZX_LAST_JOIN_RESULT result{};
   const bool served =
       zvtest::RunEventLoopUntil([&] { return LastJoin(&result) && result.State == 3; }, kJoinMs);
   if (served)
@@ -333,7 +342,7 @@ TEST_F(RadioCases, wrongKeyDoesNotAssociateAndTheLinkLineSaysSo) {
 TEST_F(RadioCases, networkWith8021XIsRefused) {
   const BedNetwork network = Network("zv-eap");
   OpenWindow();
-  ASSERT_TRUE(SurveyShowsTheBed());
+  ASSERT_TRUE(SurveyShows({network}));
   Survey()->selectRow(RowOf(network));
   Click("Connect");
   ASSERT_EQ(alerts.alerts.size(), 1u);
@@ -360,7 +369,7 @@ TEST_F(RadioCases, activatedProfileIsReappliedWhenTheRadioReturns) {
     store.SaveProfiles(list);
   }
   OpenWindow();
-  ASSERT_TRUE(SurveyShowsTheBed());
+  ASSERT_TRUE(SurveyShows({network}));
   OpenPage(kProfilePage);
   auto* profileList = Control<QTableView>("profileList");
   ASSERT_EQ(profileList->model()->rowCount(), 1);
@@ -392,8 +401,15 @@ TEST_F(RadioCases, activatedProfileIsReappliedWhenTheRadioReturns) {
   ASSERT_TRUE(WaitForAssociation()) << "the profile was not applied again";
   EXPECT_TRUE(
       zvtest::RunEventLoopUntil([&] { return radiotest::StationAuthorized(network); }, kTicksMs));
+  // The utility joined again (by name or by address), not wpa_supplicant on its own.
   const auto after = zvtest::AfterMark(service.Journal(), "unplug");
-  EXPECT_FALSE(zvtest::StructCalls(after, OID_802_11_SSID | OID_SET_FLAG).empty());
+  std::string sets;
+  for (const auto& line : zvtest::CallsOfKind(after, "struct")) {
+    if (line.value("set", false)) sets += " " + line.value("selector", std::string());
+  }
+  EXPECT_TRUE(!zvtest::StructCalls(after, OID_802_11_SSID | OID_SET_FLAG).empty() ||
+              !zvtest::StructCalls(after, OID_802_11_BSSID | OID_SET_FLAG).empty())
+      << "sets after the radio returned:" << sets;
   EXPECT_TRUE(radiotest::PingAcross(network));
 }
 
@@ -404,7 +420,7 @@ class RadioJoined : public RadioCases {
   // Joins the open network from its survey row.
   void JoinOpenNetwork() {
     OpenWindow();
-    ASSERT_TRUE(SurveyShowsTheBed());
+    ASSERT_TRUE(SurveyShows({network}));
     Survey()->selectRow(RowOf(network));
     Click("Connect");
     ASSERT_TRUE(WaitForAssociation());
@@ -490,9 +506,12 @@ class WpaCli {
                        .status == 0 &&
                radiotest::WaitUntil([&] { return Command("ping").output == "PONG\n"; }, 10000);
   }
+  // Stops wpa_supplicant and waits until it has gone, so that the next one can take the
+  // interface.
   ~WpaCli() {
-    Shell("kill $(cat " + dir_ + ".pid)");
-    radiotest::WaitUntil([] { return radiotest::StationOperState() != "up"; }, 10000);
+    const std::string pid = Shell("cat " + dir_ + ".pid").output;
+    Shell("kill " + pid);
+    radiotest::WaitUntil([&] { return Shell("kill -0 " + pid).status != 0; }, 15000);
   }
   bool Started() const { return started_; }
   radiotest::CommandResult Command(const std::string& arguments) const {
@@ -517,11 +536,10 @@ bool ListsEveryBroadcastNetwork(const std::string& scanResults) {
 class RadioTimings : public RadioCases {
  protected:
   void SetUp() override {
-    std::string why;
-    if (SkipWithoutRadioBed(&why)) GTEST_SKIP() << why;
+    if (!SkipReason().empty()) GTEST_SKIP() << SkipReason();
     ResetGlobalState();
     ProfileDataQueue.clear();
-    service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000);
+    service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000, 15000);
   }
 
   // wpa_cli: from SCAN (after BSS_FLUSH) until SCAN_RESULTS lists every network.
@@ -553,10 +571,13 @@ class RadioTimings : public RadioCases {
   }
 
   // The utility: from the Rescan click until the survey shows every network.
+  // The click blocks through the page's scan wait and the refresh of the list.
   timing::Ms UtilityRescan() {
     const auto start = Clock::now();
     Click("Rescan");
-    EXPECT_TRUE(SurveyShowsTheBed());
+    const auto bed = radiotest::BedNetworks();
+    EXPECT_TRUE(zvtest::RunEventLoopUntil([&] { return MissingFromSurvey(bed).empty(); }, kTicksMs))
+        << "missing:" << MissingFromSurvey(bed);
     return timing::Since(start);
   }
 
@@ -586,21 +607,34 @@ TEST_F(RadioTimings, joinAndRescanSideBySideWithWpaCli) {
   const BedNetwork network = Network("zv-aes");
   constexpr int kRounds = 3;
   std::vector<timing::Ms> cliJoin, cliRescan, utilityJoin, utilityRescan;
+  // Rounds alternate between wpa_cli and the utility; a round that fails ends the series,
+  // and the table still shows the rounds completed.
   for (int round = 0; round < kRounds; ++round) {
     {
       timing::WpaCli cli;
-      ASSERT_TRUE(cli.Started());
+      if (!cli.Started()) {
+        ADD_FAILURE() << "wpa_supplicant for wpa_cli did not start";
+        break;
+      }
       cliRescan.push_back(WpaCliRescan(cli));
       cliJoin.push_back(WpaCliJoin(cli, network));
     }
-    ASSERT_TRUE(service.Start()) << service.LastError();
+    if (!service.Start()) {
+      ADD_FAILURE() << service.LastError();
+      break;
+    }
     OpenWindow();
-    ASSERT_TRUE(SurveyShowsTheBed());
-    utilityRescan.push_back(UtilityRescan());
-    utilityJoin.push_back(UtilityJoin(network));
+    const ::testing::AssertionResult shown = SurveyShows({network});
+    if (shown) {
+      utilityRescan.push_back(UtilityRescan());
+      utilityJoin.push_back(UtilityJoin(network));
+    } else {
+      ADD_FAILURE() << "round " << round << ": " << shown.message();
+    }
     objects.reset();
     service.Stop();
     radiotest::WaitUntil([] { return radiotest::StationOperState() != "up"; }, 10000);
+    if (!shown) break;
   }
 
   const auto row = [](const char* what, timing::Ms utility, timing::Ms cli) {
@@ -610,8 +644,8 @@ TEST_F(RadioTimings, joinAndRescanSideBySideWithWpaCli) {
     return std::string(line);
   };
   std::string text =
-      "Real-radio timings, median of " + std::to_string(kRounds) + " rounds (ms), network " +
-      network.ssid + "\n" +
+      "Real-radio timings, median of " + std::to_string(utilityJoin.size()) +
+      " rounds (ms), network " + network.ssid + "\n" +
       "| measurement                                  |  utility |  wpa_cli | ratio |\n" +
       "|----------------------------------------------|----------|----------|-------|\n" +
       row("join: task leaves the queue -> associated", timing::Median(utilityJoin),

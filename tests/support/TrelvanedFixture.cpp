@@ -149,7 +149,7 @@ bool TrelvanedFixture::Start(const std::string& scenarioJson, uint32_t unit, boo
 void TrelvanedFixture::Stop() {
   if (pid_ <= 0) return;
   Control("quit");
-  if (!WaitForExit(pid_, 3000)) {
+  if (!WaitForExit(pid_, stopTimeoutMs_)) {
     ::kill(pid_, SIGKILL);
     WaitForExit(pid_, 3000);
   }

@@ -40,13 +40,17 @@ class TrelvanedFixture {
   // program is missing, exits, or does not come up within 5 seconds. `withJournal` false
   // starts it without --journal (for measurements).
   bool Start(const std::string& scenarioJson = "", uint32_t unit = 0, bool withJournal = true);
-  // Arguments added to the command line of the next Start (e.g. {"--radio", "wlan0"}) and
-  // how long Start waits for the sockets (a service on a real radio starts slower).
-  void SetExtraArguments(std::vector<std::string> arguments, int startTimeoutMs = 5000) {
+  // Arguments added to the command line of the next Start (e.g. {"--radio", "wlan0"}), how
+  // long Start waits for the sockets and Stop for the service to quit before killing it (a
+  // service on a real radio starts and stops its own wpa_supplicant).
+  void SetExtraArguments(std::vector<std::string> arguments, int startTimeoutMs = 5000,
+                         int stopTimeoutMs = 3000) {
     extraArguments_ = std::move(arguments);
     startTimeoutMs_ = startTimeoutMs;
+    stopTimeoutMs_ = stopTimeoutMs;
   }
-  // Asks the service to quit and waits for it (killing it after 3 seconds). Idempotent.
+  // Asks the service to quit and waits for it (killing it after 3 seconds, or the time
+  // SetExtraArguments gave). Idempotent.
   void Stop();
   bool Running() const { return pid_ > 0; }
   const std::string& LastError() const { return lastError_; }
@@ -89,6 +93,7 @@ class TrelvanedFixture {
   std::string lastError_;
   std::vector<std::string> extraArguments_;
   int startTimeoutMs_ = 5000;
+  int stopTimeoutMs_ = 3000;
 };
 
 }  // namespace zvtest
