@@ -86,7 +86,10 @@ JoinBarrier JoinBarrierOf(const EntryElements& entry) {
     case WpaKind::Wpa8021X:
       return JoinBarrier::Ieee8021X;
     case WpaKind::None:
-      break;
+    case WpaKind::Wpa2:
+    case WpaKind::Wpa2Psk:
+    case WpaKind::Wpa3Sae:
+      break;  // no WPA element: the RSN element's key management decides below
   }
   const std::optional<KeyManagement> rsn = RsnKeyManagement(entry.ies);
   if (!rsn || rsn->preSharedKey) return JoinBarrier::None;

@@ -300,28 +300,41 @@ TEST_F(TrayAndSortingTest, trayMenuDrivesTheUtilityAndNotificationsReachTheBus) 
   EXPECT_TRUE(close.isAccepted()) << "without a tray, closing the window closes it";
   trayThere = true;
 
-  // Join outcomes reach the notification server on the bus.
+  // Join outcomes reach the notification server on the bus: the pages' own (the profile's
+  // join above) and each kind the connection events carry.
+  EXPECT_TRUE(zvtest::RunEventLoopUntil(
+      [&] {
+        for (const auto& n : server.received())
+          if (n.body == "Connected to ZvCafe.") return true;
+        return false;
+      },
+      5000))
+      << "the join through the tray was announced";
+  const std::size_t before = server.received().size();
   platform::ConnectionEvents& events = objects->events();
   emit events.joined("ZvCafe");
   emit events.linkLost("ZvCafe");
   emit events.joinFailed("ZvStrong", "The key was not accepted.");
-  ASSERT_TRUE(zvtest::RunEventLoopUntil([&] { return server.received().size() == 3; }, 5000))
+  ASSERT_TRUE(
+      zvtest::RunEventLoopUntil([&] { return server.received().size() >= before + 3; }, 5000))
       << server.received().size();
-  EXPECT_EQ(server.received()[0].application, "ZvConfig7100");
-  EXPECT_EQ(server.received()[0].summary, "Connected");
-  EXPECT_EQ(server.received()[0].body, "Connected to ZvCafe.");
-  EXPECT_EQ(server.received()[1].summary, "Disconnected");
-  EXPECT_EQ(server.received()[2].summary, "Could not join ZvStrong");
-  EXPECT_EQ(server.received()[2].body, "The key was not accepted.");
+  const auto& sent = server.received();
+  EXPECT_EQ(sent[before].application, "ZvConfig7100");
+  EXPECT_EQ(sent[before].summary, "Connected");
+  EXPECT_EQ(sent[before].body, "Connected to ZvCafe.");
+  EXPECT_EQ(sent[before + 1].summary, "Disconnected");
+  EXPECT_EQ(sent[before + 2].summary, "Could not join ZvStrong");
+  EXPECT_EQ(sent[before + 2].body, "The key was not accepted.");
 
   // The option turns them off, and the choice is kept in the window's settings.
   ASSERT_TRUE(action("TrayNotifications")->isChecked());
   action("TrayNotifications")->trigger();
   EXPECT_FALSE(notifications.Enabled());
   EXPECT_FALSE(platform::OpenUiSettings()->value("Notifications/Enabled").toBool());
+  const std::size_t whileOn = server.received().size();
   emit events.joined("ZvCafe");
   zvtest::RunEventLoopFor(500);
-  EXPECT_EQ(server.received().size(), 3u);
+  EXPECT_EQ(server.received().size(), whileOn);
 
   action("TrayQuit")->trigger();
   EXPECT_EQ(quits, 1);
