@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A scan list or block exactly as the driver delivered it (the input is the buffer), read
 // the way the survey page reads it: every entry the reader yields, its SSID, its IE area
-// with the element iterator, and both forms of the WPA element walk. AddressSanitizer
-// catches any read outside the buffer; the checks below catch views that leave their
-// entry or an entry that leaves the list.
+// with the element iterator, both forms of the WPA element walk and the RSN element walk.
+// AddressSanitizer catches any read outside the buffer; the checks below catch views that leave
+// their entry or an entry that leaves the list.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +11,7 @@
 #include "FuzzCheck.h"
 #include "driver/ScanList.h"
 #include "survey/ElementWalk.h"
+#include "survey/RsnElement.h"
 
 namespace {
 
@@ -40,7 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const InformationElement& element : entry.VariableElements()) {
       FUZZ_CHECK(Inside(element.data, ies));
       for (uint8_t byte : element.data) checksum += byte;
+      if (element.id == 48) {
+        if (const auto rsn = ReadRsnElement(element.data)) checksum += rsn->keyManagementPsk;
+      }
     }
+    if (const auto rsn = FindRsnElement(ies)) checksum += rsn->pairwiseCcmp;
 
     const EntryElements elements{entry.Length(), entry.Fixed().InfrastructureMode, ies};
     std::string authentication = kAuthenticationUnknown;
@@ -50,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WalkElementsEncryptionOnly(elements, encryptionOnly);
     const WpaKind kind = WpaKindOfEntry(elements);
     FUZZ_CHECK(kind == WpaKindFromAuthentication(authentication));
+    // Without a WPA element both forms take the encryption from the same RSN element.
+    if (kind == WpaKind::Wpa2 || kind == WpaKind::Wpa2Psk || kind == WpaKind::Wpa3Sae) {
+      FUZZ_CHECK(encryption == encryptionOnly);
+    }
     ++walked;
   }
 

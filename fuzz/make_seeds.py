@@ -25,6 +25,19 @@ WPA_8021X_AES = bytes([221, 22, 0x00, 0x50, 0xF2, 1, 1, 0, 0x00, 0x50, 0xF2, 4, 
                        0x00, 0x50, 0xF2, 4, 1, 0, 0x00, 0x50, 0xF2, 1])
 
 
+
+def rsn(akm, pairwise=(4,), version=1):
+    data = struct.pack("<H", version) + bytes([0x00, 0x0F, 0xAC, 4])
+    data += struct.pack("<H", len(pairwise))
+    data += b"".join(bytes([0x00, 0x0F, 0xAC, p]) for p in pairwise)
+    data += struct.pack("<H", len(akm))
+    data += b"".join(bytes([0x00, 0x0F, 0xAC, k]) for k in akm)
+    data += bytes(2)  # capabilities
+    return bytes([48, len(data)]) + data
+
+
+RSN_PSK_CCMP = rsn([2])
+
 def ies(*elements):
     fixed = bytes(8) + struct.pack("<HH", 100, 0x0011)  # timestamp, interval, capabilities
     return fixed + b"".join(elements)
@@ -65,6 +78,21 @@ write("fuzz_scan_list", "truncated", scan_list([open_entry, psk_entry])[:200])
 write("fuzz_scan_list", "no_ies", scan_list([entry("Bare", b"\2" * 6, b"", length=104)]))
 write("fuzz_scan_list", "element_past_end",
       scan_list([entry("Cut", b"\3" * 6, ies(bytes([221, 200]) + WPA_PSK_TKIP[2:]))]))
+rsn_entries = [
+    entry("Wpa2", b"\x00\x11\x22\x33\x44\x05", ies(ssid_ie, RSN_PSK_CCMP), privacy=1),
+    entry("Wpa2Corp", b"\x00\x11\x22\x33\x44\x06", ies(rsn([1], (2, 4))), privacy=1),
+    entry("Sae", b"\x00\x11\x22\x33\x44\x07", ies(rsn([8])), privacy=1),
+    entry("Both", b"\x00\x11\x22\x33\x44\x08", ies(RSN_PSK_CCMP, WPA_PSK_TKIP), privacy=1),
+]
+write("fuzz_scan_list", "rsn", scan_list(rsn_entries))
+# An RSN element cut inside its key-management suite, one whose pairwise count runs past
+# it, and one that claims more bytes than the IE area holds.
+huge_count = bytearray(RSN_PSK_CCMP)
+huge_count[8:10] = b"\xff\xff"
+write("fuzz_scan_list", "rsn_damaged",
+      scan_list([entry("Cut", b"\4" * 6, ies(bytes([48, 16]) + RSN_PSK_CCMP[2:18]), privacy=1),
+                 entry("Count", b"\5" * 6, ies(bytes(huge_count)), privacy=1),
+                 entry("Past", b"\6" * 6, ies(bytes([48, 90]) + RSN_PSK_CCMP[2:]), privacy=1)]))
 
 # ---- property lists
 

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # Soak run: zvconfig and trelvaned together for N minutes (default 10) on a virtual X
-# server, while the adapter is unplugged and plugged again, re-apply requests come in and
-# the neighbourhood changes under the scans (trelvanectl load of other scenarios), all at
-# random moments. Reports crashes (none allowed: exit status 1), zvconfig's resident memory
-# at the start and the end, and its CPU use while idle (one minute before the first and
-# after the last event).
+# server and a session bus of its own (with dunst as the notification server when it is
+# installed), while the adapter is unplugged and plugged again, re-apply requests come in
+# and the neighbourhood changes under the scans (trelvanectl load of other scenarios), all
+# at random moments. Reports crashes (none allowed: exit status 1), zvconfig's resident
+# memory one minute after the start, every minute and at the end, and its CPU use while
+# idle (two minutes before the first and after the last event). Then window_idle_cpu (the
+# same window, tray and notifications) measures idle CPU with each history chart in front,
+# joined to a network, two minutes each.
 #
 #   scripts/soak.sh [MINUTES]
 #
 # ZV_SOAK_BUILD_DIR picks the build tree (default: build, built here like scripts/run.sh
 # does when its programs are missing). ZV_SOAK_SEED makes the random events repeatable.
+# ZV_SOAK_CHART_SECONDS sets the chart measurements' length (0 skips them).
 # The radio switch is a button of the Advance page only (no control command drives it), so
 # this run does not switch it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 minutes=${1:-${SOAK_MINUTES:-10}}
-if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 3 ]; then
-  echo "usage: scripts/soak.sh [MINUTES]  (3 or more)" >&2
+if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 6 ]; then
+  echo "usage: scripts/soak.sh [MINUTES]  (6 or more)" >&2
   exit 2
 fi
 
@@ -25,13 +29,19 @@ fi
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
+# Without a session bus, run again on a private one (notifications go over it).
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+  exec dbus-run-session -- "$0" "$@"
+fi
+chart_seconds=${ZV_SOAK_CHART_SECONDS:-120}
 
 build_dir=${ZV_SOAK_BUILD_DIR:-build}
 bin="$build_dir/bin"
-if [ ! -x "$bin/zvconfig" ] || [ ! -x "$bin/trelvaned" ] || [ ! -x "$bin/trelvanectl" ]; then
+if [ ! -x "$bin/zvconfig" ] || [ ! -x "$bin/trelvaned" ] || [ ! -x "$bin/trelvanectl" ] ||
+  [ ! -x "$bin/window_idle_cpu" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_TESTS=OFF \
-    -DZV_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$build_dir" --target zvconfig trelvaned trelvanectl
+    -DZV_BUILD_BENCHMARKS=ON >/dev/null
+  cmake --build "$build_dir" --target zvconfig trelvaned trelvanectl window_idle_cpu
 fi
 bin=$(cd "$bin" && pwd)
 
@@ -67,8 +77,10 @@ scenarios=("$work/small.json" "$work/other.json" "$work/empty.json")
 
 daemon_pid=""
 app_pid=""
+dunst_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$dunst_pid" ] && kill "$dunst_pid" 2>/dev/null || true
   [ -n "$daemon_pid" ] && kill "$daemon_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -97,6 +109,12 @@ check_alive() {
   fi
 }
 
+# A real notification server on the private bus, when one is installed.
+if command -v dunst >/dev/null; then
+  dunst >>"$work/dunst.log" 2>&1 &
+  dunst_pid=$!
+fi
+
 # Percentage of one core zvconfig uses over `seconds` without any event.
 idle_cpu() {
   local seconds=$1 before after
@@ -113,16 +131,23 @@ for _ in $(seq 50); do [ -S "$control" ] && break; sleep 0.1; done
 
 "$bin/zvconfig" >>"$work/zvconfig.err" 2>&1 &
 app_pid=$!
-sleep 10  # the first supervision ticks find the adapter and fill every page
+started=$SECONDS
+sleep 60  # the supervision ticks find the adapter, fill every page and the charts
 check_alive || { cat "$work/zvconfig.err" >&2; exit 1; }
 
 rss_start=$(rss_kb "$app_pid")
-idle_start=$(idle_cpu 60)
-echo "start: resident ${rss_start} kB, idle CPU ${idle_start}%"
+rss_trend="$rss_start"
+next_sample=$((started + 120))
+idle_start=$(idle_cpu 120)
+echo "1 min: resident ${rss_start} kB; idle CPU over 2 min ${idle_start}%"
 
 declare -A events=([unplug]=0 [reapply]=0 [rescan]=0)
-end=$((SECONDS + minutes * 60 - 60 - 70))
+end=$((started + minutes * 60 - 130))
 while [ "$SECONDS" -lt "$end" ]; do
+  if [ "$SECONDS" -ge "$next_sample" ]; then
+    rss_trend="$rss_trend $(rss_kb "$app_pid")"
+    next_sample=$((next_sample + 60))
+  fi
   case $((RANDOM % 3)) in
     0)
       ctl unplug
@@ -149,8 +174,24 @@ if [ "$crashes" -eq 0 ]; then
   check_alive || true
 fi
 if [ "$crashes" -eq 0 ]; then
-  idle_end=$(idle_cpu 60)
+  idle_end=$(idle_cpu 120)
   rss_end=$(rss_kb "$app_pid")
+  rss_trend="$rss_trend $rss_end"
+fi
+
+# Idle CPU with each history chart in front, joined to a network: the same window, tray and
+# notifications in window_idle_cpu, after zvconfig has gone.
+chart_idle=""
+if [ "$crashes" -eq 0 ] && [ "$chart_seconds" -gt 0 ]; then
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+  ctl load "$work/small.json"
+  for page in 1:"Link Status" 3:"Statistics"; do
+    value=$("$bin/window_idle_cpu" --page "${page%%:*}" --join SoakOpen --settle 20 \
+      --seconds "$chart_seconds" 2>>"$work/zvconfig.err" | tail -n 1)
+    chart_idle="$chart_idle ${page#*:} ${value}%,"
+  done
 fi
 
 inconsistencies=$(grep -c "Invalid parameter not satisfying" "$work/zvconfig.err" || true)
@@ -158,9 +199,17 @@ sanitizer=$(grep -c "ERROR: AddressSanitizer\|runtime error:" "$work/zvconfig.er
 echo "soak: ${minutes} min; events: ${events[unplug]} unplug/plug, ${events[reapply]} re-apply" \
   "requests, ${events[rescan]} neighbourhood changes; radio switch not driven"
 echo "crashes: $crashes; sanitizer reports: $sanitizer; internal-consistency reports: $inconsistencies"
+goal() { if awk "BEGIN {exit !($1)}"; then echo "met"; else echo "NOT met"; fi; }
 if [ "$crashes" -eq 0 ]; then
-  echo "resident memory: start ${rss_start} kB, end ${rss_end} kB"
-  echo "idle CPU (one core): start ${idle_start}%, end ${idle_end}%"
+  growth=$((rss_end - rss_start))
+  echo "resident memory: 1 min ${rss_start} kB, end ${rss_end} kB, growth ${growth} kB" \
+    "(goal at most 2048 kB: $(goal "$growth <= 2048"))"
+  echo "resident memory each minute from 1 min (kB): $rss_trend"
+  echo "idle CPU (one core, 2 min, start page): start ${idle_start}%, end ${idle_end}%" \
+    "(goal at most 0.5%: $(goal "$idle_start <= 0.5 && $idle_end <= 0.5"))"
+  if [ -n "$chart_idle" ]; then
+    echo "idle CPU (one core, ${chart_seconds} s, chart in front, joined):${chart_idle%,}"
+  fi
 else
   tail -n 40 "$work/zvconfig.err" >&2
 fi

@@ -96,6 +96,7 @@ void AdapterModel::PowerUp() {
   link_.reset();
   reapplyRequested_ = reapplyReadyArmed_ = false;
   reapplyReadyZeros_ = pendingReadyZeros_ = 0;
+  lastJoin_ = {};
   lastAdvance_ = clock_();
   // A freshly powered adapter has already swept the band once, so the list is there
   // before the first scan request.
@@ -223,6 +224,10 @@ OidReply AdapterModel::Query(uint32_t oid, uint32_t cap) {
       const uint8_t payload[4] = {static_cast<uint8_t>(settings_.radioOn), 0, 0, 0};
       return Answer(cap, payload, sizeof(payload));
     }
+    case ZX_OID_802_11_LAST_JOIN_RESULT: {
+      const ZX_LAST_JOIN_RESULT result{lastJoin_[0], lastJoin_[1], lastJoin_[2]};
+      return AnswerValue(cap, result);
+    }
     case ZX_OID_802_11_PHY_MODE:
       return AnswerValue(cap, settings_.phyMode);
     case ZX_OID_802_11_STA_CONFIG:
@@ -270,7 +275,7 @@ OidReply AdapterModel::Set(uint32_t oid, const uint8_t* in, uint32_t inSize) {
       return Success();
     case OID_802_11_AUTHENTICATION_MODE:
       return SetU32(in, inSize, settings_.authenticationMode, Ndis802_11AuthModeOpen,
-                    Ndis802_11AuthModeWPANone);
+                    Ndis802_11AuthModeWPA2PSK);
     case OID_802_11_WEP_STATUS:
       return SetU32(in, inSize, settings_.wepStatus, Ndis802_11WEPEnabled,
                     Ndis802_11Encryption3KeyAbsent);
@@ -316,6 +321,7 @@ OidReply AdapterModel::Set(uint32_t oid, const uint8_t* in, uint32_t inSize) {
     case OID_802_11_STATISTICS:
     case ZX_OID_802_11_QUERY_LINK_STATUS:
     case ZX_OID_VERSION_INFO:
+    case ZX_OID_802_11_LAST_JOIN_RESULT:
     default:
       // Read-only and unknown OIDs cannot be set.
       return Failure(wire::kStatusUnsupported);
@@ -478,8 +484,11 @@ OidReply AdapterModel::SetStaConfig(const uint8_t* in, uint32_t inSize) {
 OidReply AdapterModel::SetRadio(const uint8_t* in, uint32_t inSize) {
   if (inSize != 4) return Failure(wire::kStatusBadSize);
   if (in[0] > 1) return Failure(wire::kStatusGeneralError);
+  const bool switchedOn = settings_.radioOn == 0 && in[0] == 1;
   settings_.radioOn = in[0];
   if (settings_.radioOn == 0) link_.reset();
+  // The link went with the radio: ask the utility to apply its active profile again.
+  if (switchedOn) RequestReapply(0);
   return Success();
 }
 
@@ -539,10 +548,68 @@ bool AdapterModel::SecurityAccepts(const Network& network) {
       return auth == wantedAuth && CipherMatches(network.cipher) && pairwiseKey_ &&
              *pairwiseKey_ == ExpectedKey(network);
     }
+    case Security::kWpa2Psk: {
+      // A mixed-mode network also takes WPA-PSK; the key is the same PBKDF2 key.
+      const bool authAccepted = auth == Ndis802_11AuthModeWPA2PSK ||
+                                (network.wpaElementToo && auth == Ndis802_11AuthModeWPAPSK);
+      return authAccepted && CipherMatches(network.cipher) && pairwiseKey_ &&
+             *pairwiseKey_ == ExpectedKey(network);
+    }
     case Security::kWpaEap:
-      return false;  // no 802.1X supplicant: these networks are never joined
+    case Security::kWpa2Eap:
+    case Security::kWpa3Sae:
+      return false;  // no 802.1X supplicant and no SAE: these networks are never joined
   }
   return false;
+}
+
+std::pair<uint32_t, uint32_t> AdapterModel::RefusalReason(const Network& network) {
+  // 802.11 status and reason codes the refusals carry.
+  constexpr uint32_t kCapabilitiesUnsupported = 10;
+  constexpr uint32_t kAlgorithmUnsupported = 13;
+  constexpr uint32_t kChallengeFailure = 15;
+  constexpr uint32_t kHandshakeTimeout = 15;
+  const uint32_t auth = settings_.authenticationMode;
+  switch (network.security) {
+    case Security::kOpen:
+      if (auth == Ndis802_11AuthModeShared) return {ZxJoinReasonAuthRefused, kAlgorithmUnsupported};
+      return {ZxJoinReasonAssociationRefused, kCapabilitiesUnsupported};
+    case Security::kWep: {
+      const bool openRefused = auth == Ndis802_11AuthModeOpen && !network.wepOpenAuth;
+      const bool sharedRefused = auth == Ndis802_11AuthModeShared && !network.wepSharedAuth;
+      if (openRefused || sharedRefused) return {ZxJoinReasonAuthRefused, kAlgorithmUnsupported};
+      if (settings_.wepStatus != Ndis802_11WEPEnabled) {
+        return {ZxJoinReasonAssociationRefused, kCapabilitiesUnsupported};
+      }
+      return {ZxJoinReasonWrongKey, auth == Ndis802_11AuthModeShared ? kChallengeFailure : 0};
+    }
+    case Security::kWpaPsk:
+    case Security::kWpaNone: {
+      const uint32_t wantedAuth = network.security == Security::kWpaPsk ? Ndis802_11AuthModeWPAPSK
+                                                                        : Ndis802_11AuthModeWPANone;
+      if (auth != wantedAuth || !CipherMatches(network.cipher)) {
+        return {ZxJoinReasonAssociationRefused, kCapabilitiesUnsupported};
+      }
+      return {ZxJoinReasonWrongKey, kHandshakeTimeout};
+    }
+    case Security::kWpa2Psk: {
+      const bool authAccepted = auth == Ndis802_11AuthModeWPA2PSK ||
+                                (network.wpaElementToo && auth == Ndis802_11AuthModeWPAPSK);
+      if (!authAccepted || !CipherMatches(network.cipher)) {
+        return {ZxJoinReasonAssociationRefused, kCapabilitiesUnsupported};
+      }
+      return {ZxJoinReasonWrongKey, kHandshakeTimeout};
+    }
+    case Security::kWpaEap:
+    case Security::kWpa2Eap:
+    case Security::kWpa3Sae:
+      return {ZxJoinReasonSecurityUnsupported, 0};
+  }
+  return {ZxJoinReasonUnknown, 0};
+}
+
+void AdapterModel::RecordJoin(uint32_t state, uint32_t reason, uint32_t detail) {
+  lastJoin_ = {state, reason, detail};
 }
 
 void AdapterModel::Join(const Network& network) {
@@ -556,23 +623,37 @@ void AdapterModel::Join(const Network& network) {
 
 void AdapterModel::AssociateBySsid(const std::string& ssid) {
   link_.reset();
-  if (settings_.radioOn == 0 || ssid.empty()) return;
+  if (settings_.radioOn == 0) return RecordJoin(ZxJoinFailed, ZxJoinReasonRadioOff);
+  if (ssid.empty()) return RecordJoin(ZxJoinFailed, ZxJoinReasonNotFound);
   for (const Network& network : scenario_.networks) {
     if (network.ssid != ssid || !ModeMatches(network)) continue;
-    if (SecurityAccepts(network)) Join(network);
-    return;
+    if (SecurityAccepts(network)) {
+      Join(network);
+      return RecordJoin(ZxJoinJoined);
+    }
+    const auto [reason, detail] = RefusalReason(network);
+    return RecordJoin(ZxJoinFailed, reason, detail);
   }
-  if (settings_.infrastructureMode == Ndis802_11IBSS) StartOwnAdhoc(ssid);
+  if (settings_.infrastructureMode == Ndis802_11IBSS) {
+    StartOwnAdhoc(ssid);
+    return link_ ? RecordJoin(ZxJoinJoined) : RecordJoin(ZxJoinFailed, ZxJoinReasonUnknown);
+  }
+  RecordJoin(ZxJoinFailed, ZxJoinReasonNotFound);
 }
 
 void AdapterModel::AssociateByBssid(const MacAddress& bssid) {
   link_.reset();
-  if (settings_.radioOn == 0) return;
+  if (settings_.radioOn == 0) return RecordJoin(ZxJoinFailed, ZxJoinReasonRadioOff);
   for (const Network& network : scenario_.networks) {
     if (network.bssid != bssid || !ModeMatches(network)) continue;
-    if (SecurityAccepts(network)) Join(network);
-    return;
+    if (SecurityAccepts(network)) {
+      Join(network);
+      return RecordJoin(ZxJoinJoined);
+    }
+    const auto [reason, detail] = RefusalReason(network);
+    return RecordJoin(ZxJoinFailed, reason, detail);
   }
+  RecordJoin(ZxJoinFailed, ZxJoinReasonNotFound);
 }
 
 void AdapterModel::StartOwnAdhoc(const std::string& ssid) {
@@ -583,7 +664,8 @@ void AdapterModel::StartOwnAdhoc(const std::string& ssid) {
   if (auth == Ndis802_11AuthModeWPANone) {
     keysReady = pairwiseKey_.has_value() &&
                 (wep == Ndis802_11Encryption2Enabled || wep == Ndis802_11Encryption3Enabled);
-  } else if (auth == Ndis802_11AuthModeWPA || auth == Ndis802_11AuthModeWPAPSK) {
+  } else if (auth == Ndis802_11AuthModeWPA || auth == Ndis802_11AuthModeWPAPSK ||
+             auth == Ndis802_11AuthModeWPA2 || auth == Ndis802_11AuthModeWPA2PSK) {
     keysReady = false;  // WPA with an access point has no meaning in an ad hoc network
   } else if (wep == Ndis802_11WEPEnabled) {
     keysReady = transmitSlot_ >= 0 && !wepSlots_[transmitSlot_].key.empty();

@@ -107,6 +107,9 @@ class AdapterModel : public AdapterBackend {
   void StartOwnAdhoc(const std::string& ssid);
   bool ModeMatches(const Network& network) const;
   bool SecurityAccepts(const Network& network);
+  // Why SecurityAccepts refused `network`, as a ZX_JOIN_REASON with its 802.11 code.
+  std::pair<uint32_t, uint32_t> RefusalReason(const Network& network);
+  void RecordJoin(uint32_t state, uint32_t reason = 0, uint32_t detail = 0);
   bool CipherMatches(Cipher cipher) const;
   const PairwiseMasterKey& ExpectedKey(const Network& network);
 
@@ -130,6 +133,9 @@ class AdapterModel : public AdapterBackend {
   std::vector<std::vector<uint8_t>> scanEntries_;
   size_t scanCursor_ = 0;
   bool continuationAllowed_ = false;
+
+  // What ZX_OID_802_11_LAST_JOIN_RESULT answers: State, Reason, Detail.
+  std::array<uint32_t, 3> lastJoin_{};
 
   bool reapplyRequested_ = false;
   bool reapplyReadyArmed_ = false;

@@ -13,6 +13,7 @@ constexpr uint8_t kElementRates = 1;
 constexpr uint8_t kElementDsParameter = 3;
 constexpr uint8_t kElementIbssParameter = 6;
 constexpr uint8_t kElementExtendedRates = 50;
+constexpr uint8_t kElementRsn = 48;
 constexpr uint8_t kElementVendor = 221;
 
 constexpr uint16_t kBeaconIntervalTu = 100;
@@ -32,6 +33,11 @@ constexpr uint8_t kSuiteCcmp = 4;
 constexpr uint8_t kKeyManagementNone = 0;
 constexpr uint8_t kKeyManagement8021X = 1;
 constexpr uint8_t kKeyManagementPsk = 2;
+constexpr uint8_t kRsnOui[] = {0x00, 0x0F, 0xAC};
+constexpr uint8_t kKeyManagementSae = 8;
+// RSN capabilities: management frame protection capable (bit 7) and required (bit 6), as
+// WPA3-SAE networks announce it.
+constexpr uint16_t kRsnCapabilitiesProtectedManagement = 0x00C0;
 
 void PutLe16(std::vector<uint8_t>& out, uint16_t value) {
   out.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -49,9 +55,19 @@ void PutSuite(std::vector<uint8_t>& out, uint8_t type) {
   out.push_back(type);
 }
 
+void PutRsnSuite(std::vector<uint8_t>& out, uint8_t type) {
+  out.insert(out.end(), std::begin(kRsnOui), std::end(kRsnOui));
+  out.push_back(type);
+}
+
+uint8_t CipherSuite(Cipher cipher) {
+  return cipher == Cipher::kAes ? kSuiteCcmp : kSuiteTkip;
+}
+
 std::vector<uint8_t> WpaElementData(const Network& network) {
-  const uint8_t cipher = network.cipher == Cipher::kAes ? kSuiteCcmp : kSuiteTkip;
-  const uint8_t keyManagement = network.security == Security::kWpaEap    ? kKeyManagement8021X
+  const uint8_t cipher = CipherSuite(network.cipher);
+  const bool eap = network.security == Security::kWpaEap || network.security == Security::kWpa2Eap;
+  const uint8_t keyManagement = eap                                      ? kKeyManagement8021X
                                 : network.security == Security::kWpaNone ? kKeyManagementNone
                                                                          : kKeyManagementPsk;
   std::vector<uint8_t> data;
@@ -65,9 +81,33 @@ std::vector<uint8_t> WpaElementData(const Network& network) {
   return data;
 }
 
-bool IsWpa(Security security) {
+// The RSN element: version 1, group and pairwise suite from the cipher, one key-management
+// suite, capabilities.
+std::vector<uint8_t> RsnElementData(const Network& network) {
+  const uint8_t cipher = CipherSuite(network.cipher);
+  const uint8_t keyManagement = network.security == Security::kWpa2Eap   ? kKeyManagement8021X
+                                : network.security == Security::kWpa3Sae ? kKeyManagementSae
+                                                                         : kKeyManagementPsk;
+  std::vector<uint8_t> data;
+  PutLe16(data, 1);  // version
+  PutRsnSuite(data, cipher);
+  PutLe16(data, 1);
+  PutRsnSuite(data, cipher);
+  PutLe16(data, 1);
+  PutRsnSuite(data, keyManagement);
+  PutLe16(data, network.security == Security::kWpa3Sae ? kRsnCapabilitiesProtectedManagement : 0);
+  return data;
+}
+
+bool IsRsn(Security security) {
+  return security == Security::kWpa2Psk || security == Security::kWpa2Eap ||
+         security == Security::kWpa3Sae;
+}
+
+bool CarriesWpaElement(const Network& network) {
+  const Security security = network.security;
   return security == Security::kWpaPsk || security == Security::kWpaNone ||
-         security == Security::kWpaEap;
+         security == Security::kWpaEap || (IsRsn(security) && network.wpaElementToo);
 }
 
 }  // namespace
@@ -93,7 +133,11 @@ std::vector<uint8_t> BuildBeaconIes(const Network& network) {
     PutElement(ies, kElementIbssParameter, atimWindow, sizeof(atimWindow));
   }
   PutElement(ies, kElementExtendedRates, kExtendedRates, sizeof(kExtendedRates));
-  if (IsWpa(network.security)) {
+  if (IsRsn(network.security)) {
+    std::vector<uint8_t> data = RsnElementData(network);
+    PutElement(ies, kElementRsn, data.data(), data.size());
+  }
+  if (CarriesWpaElement(network)) {
     std::vector<uint8_t> data = WpaElementData(network);
     PutElement(ies, kElementVendor, data.data(), data.size());
   }

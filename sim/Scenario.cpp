@@ -238,6 +238,34 @@ void ParseWpaFields(const json& value, const std::string& where, Network& networ
   }
 }
 
+// WPA2 and WPA3 networks: the cipher defaults to AES (CCMP); 802.1X and SAE networks are
+// never joined, so they carry no pre-shared key.
+void ParseRsnSecurity(const json& value, const std::string& where, const std::string& security,
+                      Network& network) {
+  network.security = security == "wpa2-psk"   ? Security::kWpa2Psk
+                     : security == "wpa2-eap" ? Security::kWpa2Eap
+                                              : Security::kWpa3Sae;
+  network.cipher = Cipher::kAes;
+  if (network.security == Security::kWpa2Psk) {
+    ParseWpaFields(value, where, network);
+  } else {
+    if (Field(value, "passphrase") != nullptr) {
+      Fail(where + ".passphrase", "not used by \"" + security + "\" networks");
+    }
+    if (const json* c = Field(value, "cipher")) {
+      std::string text = StringField(*c, where + ".cipher");
+      if (text != "tkip" && text != "aes") Fail(where + ".cipher", "must be \"tkip\" or \"aes\"");
+      network.cipher = text == "aes" ? Cipher::kAes : Cipher::kTkip;
+    }
+  }
+  if (const json* f = Field(value, "wpa_element")) {
+    if (network.security == Security::kWpa3Sae) {
+      Fail(where + ".wpa_element", "only for \"wpa2-psk\" and \"wpa2-eap\" networks");
+    }
+    network.wpaElementToo = BoolField(*f, where + ".wpa_element");
+  }
+}
+
 void ParseWepFields(const json& value, const std::string& where, Network& network) {
   const json* key = Field(value, "wep_key");
   if (key == nullptr) Fail(where + ".wep_key", "required for security \"wep\"");
@@ -266,7 +294,7 @@ Network ParseNetwork(const json& value, size_t index) {
   if (!value.is_object()) Fail(where, "must be an object");
   RejectUnknownKeys(value, where,
                     {"ssid", "bssid", "channel", "signal_dbm", "mode", "security", "wep_key",
-                     "wep_auth", "passphrase", "cipher", "hidden", "raw_ies"});
+                     "wep_auth", "passphrase", "cipher", "wpa_element", "hidden", "raw_ies"});
   Network network;
   const json* ssid = Field(value, "ssid");
   if (ssid == nullptr) Fail(where + ".ssid", "required");
@@ -319,14 +347,25 @@ Network ParseNetwork(const json& value, size_t index) {
     } else {
       ParseWpaFields(value, where, network);
     }
+  } else if (security == "wpa2-psk" || security == "wpa2-eap" || security == "wpa3-sae") {
+    ParseRsnSecurity(value, where, security, network);
   } else {
-    Fail(where + ".security", "must be open, wep, wpa-psk, wpa-none or wpa-eap");
+    Fail(where + ".security",
+         "must be open, wep, wpa-psk, wpa-none, wpa-eap, wpa2-psk, wpa2-eap or wpa3-sae");
   }
   if (network.security == Security::kWpaNone && network.mode != NetworkMode::kAdhoc) {
     Fail(where + ".security", "\"wpa-none\" needs \"mode\": \"adhoc\"");
   }
-  if ((network.security == Security::kWpaPsk || network.security == Security::kWpaEap) &&
-      network.mode != NetworkMode::kInfrastructure) {
+  const bool rsn = network.security == Security::kWpa2Psk ||
+                   network.security == Security::kWpa2Eap || network.security == Security::kWpa3Sae;
+  if (!rsn && Field(value, "wpa_element") != nullptr) {
+    Fail(where + ".wpa_element", "only for \"wpa2-psk\" and \"wpa2-eap\" networks");
+  }
+  const bool accessPointOnly =
+      network.security == Security::kWpaPsk || network.security == Security::kWpaEap ||
+      network.security == Security::kWpa2Psk || network.security == Security::kWpa2Eap ||
+      network.security == Security::kWpa3Sae;
+  if (accessPointOnly && network.mode != NetworkMode::kInfrastructure) {
     Fail(where + ".security", "\"" + security + "\" needs \"mode\": \"infrastructure\"");
   }
   if (const json* f = Field(value, "hidden")) network.hidden = BoolField(*f, where + ".hidden");
@@ -488,6 +527,17 @@ Scenario DefaultScenario() {
   n.push_back(hidden);
 
   n.push_back(MakeNetwork("ZvFarAway", 0x0A, 2, -87));
+
+  Network wpa2 = MakeNetwork("ZvHomeWPA2", 0x0B, 9, -58);
+  wpa2.security = Security::kWpa2Psk;
+  wpa2.passphrase = "wpa2-home-passphrase";
+  wpa2.cipher = Cipher::kAes;
+  n.push_back(wpa2);
+
+  Network wpa2Eap = MakeNetwork("ZvCorpWPA2", 0x0C, 5, -66);
+  wpa2Eap.security = Security::kWpa2Eap;
+  wpa2Eap.cipher = Cipher::kAes;
+  n.push_back(wpa2Eap);
   return scenario;
 }
 

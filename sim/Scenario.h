@@ -16,7 +16,8 @@ namespace sim {
 using MacAddress = std::array<uint8_t, 6>;
 
 enum class NetworkMode { kInfrastructure, kAdhoc };
-enum class Security { kOpen, kWep, kWpaPsk, kWpaNone, kWpaEap };
+// WPA networks announce a WPA element; WPA2 and WPA3 networks an RSN element.
+enum class Security { kOpen, kWep, kWpaPsk, kWpaNone, kWpaEap, kWpa2Psk, kWpa2Eap, kWpa3Sae };
 enum class Cipher { kTkip, kAes };
 
 struct Network {
@@ -30,9 +31,13 @@ struct Network {
   std::vector<uint8_t> wepKey;
   bool wepOpenAuth = true;
   bool wepSharedAuth = true;
-  // WPA: a passphrase of 8..63 characters, or 64 hexadecimal digits (the key itself).
+  // WPA and WPA2-PSK: a passphrase of 8..63 characters, or 64 hexadecimal digits (the key
+  // itself).
   std::string passphrase;
   Cipher cipher = Cipher::kTkip;
+  // WPA2 networks in mixed mode: the beacon carries the WPA element beside the RSN element,
+  // and WPA-PSK joins are accepted as well as WPA2-PSK ones.
+  bool wpaElementToo = false;
   // Beacons carry an empty SSID; the network is joined by its real name.
   bool hidden = false;
   // Crafted IE area (the 12 fixed bytes included) served instead of the generated one.

@@ -1,10 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindowObjects.h"
 
+#include <chrono>
+
+#include <QCoreApplication>
+#include <QFrame>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/KeyboardShortcuts.h"
+#include "app/StatusBarPresenter.h"
+#include "app/WindowGeometry.h"
 #include "app/ZvConfig7100Controller.h"
 #include "driver/ZX7100Access.h"
 #include "monitor/LinkStatusPageController.h"
@@ -13,6 +22,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/qt/ConnectionEvents.h"
 #include "platform/qt/QtAlertPanel.h"
+#include "platform/qt/ResponsiveWait.h"
+#include "platform/qt/StatusTexts.h"
+#include "platform/qt/VisibleFocusFrame.h"
 #include "profiles/ProfileEditorController.h"
 #include "profiles/ProfilePageController.h"
 #include "settings/AboutPageController.h"
@@ -44,10 +56,17 @@ void AlertKeptAside(platform::AlertPanel& alerts, const platform::KeptAsideFile&
                  file.keptAs + ", and a new " + name + " has been written in its place.");
 }
 
-// Puts a page controller's widget into its tab page.
+// Puts a page controller's widget into its tab page, inside a scroll area: on a small
+// screen (or a large scale factor) every control of the page stays reachable.
 void FillTab(QWidget* tab, QWidget* page) {
   if (tab == nullptr || page == nullptr) return;
-  tab->layout()->addWidget(page);
+  auto* scroller = new QScrollArea;
+  scroller->setObjectName(tab->objectName() + QStringLiteral("Scroller"));
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setFocusPolicy(Qt::NoFocus);  // Tab goes to the page's controls, not to the area
+  scroller->setWidgetResizable(true);
+  scroller->setWidget(page);
+  tab->layout()->addWidget(scroller);
 }
 
 }  // namespace
@@ -75,10 +94,13 @@ MainWindowObjects::MainWindowObjects(const Options& options)
   CreateControllers();
   InsertPages();
   ConnectOutlets();
+  InstallWindowBehaviour(options);
   Awake();
 }
 
 MainWindowObjects::~MainWindowObjects() {
+  // A window that goes without being closed (the program quits) still keeps its place.
+  if (window_->isVisible()) geometry_->Save();
   // The controllers are children of the window and hold references into the context:
   // they go first.
   window_.reset();
@@ -110,6 +132,8 @@ void MainWindowObjects::InsertPages() {
   FillTab(ui_->StatisticsTab, outlets_.StatisticsPage->widget());
   FillTab(ui_->AdvanceTab, outlets_.AdvancePage->widget());
   FillTab(ui_->AboutTab, outlets_.AboutPage->widget());
+  // Large enough for the tallest page (the pages with history charts).
+  window_->resize(window_->size().expandedTo(window_->minimumSizeHint()));
 }
 
 void MainWindowObjects::ConnectOutlets() {
@@ -139,6 +163,25 @@ void MainWindowObjects::Awake() {
   outlets_.MainController->awakeFromNib();
 }
 
+void MainWindowObjects::InstallWindowBehaviour(const Options& options) {
+  statusBar_ = new StatusBarPresenter(window_->statusBar(), *events_, window_.get());
+  geometry_ = new WindowGeometryKeeper(window_.get());
+  focusFrame_ = new platform::VisibleFocusFrame(window_.get());
+  InstallKeyboardShortcuts(
+      outlets_, options.quit ? options.quit : [] { QCoreApplication::quit(); });
+  adapter_->SetScanWait([this](uint32_t ticks) { ScanWait(ticks); });
+}
+
+void MainWindowObjects::ScanWait(uint32_t ticks) {
+  outlets_.SiteSurveyPage->ShowScanInProgress(true);
+  emit events_->statusMessage(platform::status::Scanning());
+  // Ticks of the 60 Hz clock.
+  platform::WaitKeepingWindowsPainted(std::chrono::milliseconds(uint64_t{ticks} * 1000 / 60));
+  emit events_->statusMessage(QString());
+  outlets_.SiteSurveyPage->ShowScanInProgress(false);
+}
+
 void MainWindowObjects::Show() {
+  geometry_->Restore();
   window_->show();
 }

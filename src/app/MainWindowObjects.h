@@ -5,6 +5,8 @@
 // tests create their own.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,12 +14,15 @@
 #include "pages/AppContext.h"
 
 class QMainWindow;
+class StatusBarPresenter;
+class WindowGeometryKeeper;
 namespace Ui {
 class MainWindow;
 }
 namespace platform {
 class ConnectionEvents;
 class QtAlertPanel;
+class VisibleFocusFrame;
 }  // namespace platform
 
 class MainWindowObjects {
@@ -27,6 +32,8 @@ class MainWindowObjects {
     platform::AlertPanel* alerts = nullptr;
     // The user-defaults domain file; empty for the standard domain.
     std::string defaultsPath;
+    // What Ctrl+Q does; empty to quit the application.
+    std::function<void()> quit;
   };
 
   MainWindowObjects();
@@ -39,7 +46,10 @@ class MainWindowObjects {
   const Outlets& outlets() const { return outlets_; }
   AppContext& context() { return context_; }
   platform::ConnectionEvents& events() { return *events_; }
+  StatusBarPresenter& statusBar() { return *statusBar_; }
+  platform::VisibleFocusFrame& focusFrame() { return *focusFrame_; }
 
+  // Shows the window where it was left last time, or at a first size that fits the screen.
   void Show();
 
  private:
@@ -47,6 +57,9 @@ class MainWindowObjects {
   void InsertPages();
   void ConnectOutlets();
   void Awake();
+  void InstallWindowBehaviour(const Options& options);
+  // The 2-second scan wait: the window keeps painting and says that it scans.
+  void ScanWait(uint32_t ticks);
 
   std::unique_ptr<Ui::MainWindow> ui_;
   std::unique_ptr<QMainWindow> window_;
@@ -58,4 +71,8 @@ class MainWindowObjects {
   AppContext context_;
   TaskQueue taskQueue_;
   Outlets outlets_;
+  // Children of the window.
+  StatusBarPresenter* statusBar_ = nullptr;
+  WindowGeometryKeeper* geometry_ = nullptr;
+  platform::VisibleFocusFrame* focusFrame_ = nullptr;
 };

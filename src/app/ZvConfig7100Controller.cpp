@@ -22,7 +22,8 @@ ZvConfig7100Controller::ZvConfig7100Controller(AppContext& context, QObject* par
       context_(context),
       // The requests still due in the tick, action or page start-up that ran out of time
       // fail at once; the next event the loop delivers talks to the driver again.
-      timeoutLatch_([this] { QTimer::singleShot(0, this, [this] { timeoutLatch_.Reset(); }); }) {
+      timeoutLatch_([this] { QTimer::singleShot(0, this, [this] { timeoutLatch_.Reset(); }); }),
+      deviceStatus_(context.Events) {
   context_.Adapter.SetTimeoutLatch(&timeoutLatch_);
   context_.Adapter.SetDistrustReport([this](const std::string& why) { ShowDistrust(why); });
 }
@@ -65,9 +66,11 @@ void ZvConfig7100Controller::OnTimer() {
                               sizeof reapplyRequest, &returned);
   if ((reapplyRequest & 0xFF) == 1) HonourReapplyRequest();
 
+  using State = DeviceStatusReporter::State;
   if (reachable) reinitialisationBackoff_.Reset();
   if (G_bDeviceExist && reachable) {
     if (!G_bRadio) outlets_.SiteSurveyPage->ClearAPList();
+    deviceStatus_.Report(G_bRadio ? State::Ready : State::RadioOff);
     return;
   }
 
@@ -75,6 +78,7 @@ void ZvConfig7100Controller::OnTimer() {
   G_bDeviceExist = IsDeviceDriverExist() ? 1 : 0;
   if (!G_bDeviceExist) {
     outlets_.SiteSurveyPage->StopSiteSurveyTimer();
+    deviceStatus_.Report(State::NoAdapter);
     return;
   }
   // A driver that opens but answers bent is not started again on every tick, only after
@@ -84,6 +88,7 @@ void ZvConfig7100Controller::OnTimer() {
     G_bDeviceExist = 0;
     return;
   }
+  deviceStatus_.Report(State::Ready);
   ReinitialisePages();
   if (!reachable) reinitialisationBackoff_.Ran(ReinitialisationBackoff::Clock::now());
 }

@@ -13,6 +13,7 @@
 
 #include <QObject>
 
+#include "app/DeviceStatusReporter.h"
 #include "app/ReapplyReadyWait.h"
 #include "app/ReinitialisationBackoff.h"
 #include "driver/RequestTimeoutLatch.h"
@@ -58,4 +59,5 @@ class ZvConfig7100Controller : public QObject {
   ReapplyReadyWaitLimits readyLimits_;
   RequestTimeoutLatch timeoutLatch_;
   ReinitialisationBackoff reinitialisationBackoff_;
+  DeviceStatusReporter deviceStatus_;
 };

@@ -160,11 +160,11 @@ static_assert(sizeof(ZX_802_11_STA_CONFIG) == 32);
 static_assert(offsetof(ZX_802_11_STA_CONFIG, HwRadioStatus) == 20);
 static_assert(offsetof(ZX_802_11_STA_CONFIG, SystemErrorBitmap) == 28);
 
-// Answer of ZX_OID_802_11_LAST_JOIN_RESULT.
+// Answer of ZX_OID_802_11_LAST_JOIN_RESULT: how the driver's last join went.
 struct ZX_LAST_JOIN_RESULT {
-  uint32_t State;   // 0 no join yet, 1 joining, 2 joined, 3 failed
-  uint32_t Reason;  // with State 3: why
-  uint32_t Detail;  // the 802.11 status or reason code, else 0
+  uint32_t State;   // ZX_JOIN_STATE
+  uint32_t Reason;  // ZX_JOIN_REASON, with State ZxJoinFailed
+  uint32_t Detail;  // the 802.11 status or reason code where one is known, else 0
 };
 static_assert(sizeof(ZX_LAST_JOIN_RESULT) == 12);
 static_assert(offsetof(ZX_LAST_JOIN_RESULT, Reason) == 4);
@@ -185,6 +185,8 @@ enum NDIS_802_11_AUTHENTICATION_MODE : int32_t {
   Ndis802_11AuthModeWPA = 3,
   Ndis802_11AuthModeWPAPSK = 4,
   Ndis802_11AuthModeWPANone = 5,
+  Ndis802_11AuthModeWPA2 = 6,     // WPA2 with IEEE 802.1X; recognised in scans, not produced
+  Ndis802_11AuthModeWPA2PSK = 7,  // WPA2 pre-shared key: the WPA key record, like mode 4
 };
 enum NDIS_802_11_WEP_STATUS : int32_t {
   Ndis802_11WEPEnabled = 0,
@@ -200,6 +202,21 @@ enum NDIS_802_11_POWER_MODE : int32_t {
   Ndis802_11PowerModeCAM = 0,
   Ndis802_11PowerModeMAX_PSP = 1,
   Ndis802_11PowerModeFast_PSP = 2,
+};
+enum ZX_JOIN_STATE : uint32_t {
+  ZxJoinNone = 0,  // no join since the service started
+  ZxJoinJoining = 1,
+  ZxJoinJoined = 2,
+  ZxJoinFailed = 3,
+};
+enum ZX_JOIN_REASON : uint32_t {
+  ZxJoinReasonUnknown = 0,
+  ZxJoinReasonWrongKey = 1,
+  ZxJoinReasonNotFound = 2,
+  ZxJoinReasonAuthRefused = 3,  // e.g. the network wants shared-key WEP
+  ZxJoinReasonSecurityUnsupported = 4,
+  ZxJoinReasonRadioOff = 5,
+  ZxJoinReasonAssociationRefused = 6,
 };
 enum NDIS_802_11_NETWORK_TYPE : int32_t {
   Ndis802_11FH = 0,

@@ -41,8 +41,11 @@ inline constexpr uint32_t ZX_OID_802_11_STA_CONFIG = 0x0D710111;
 inline constexpr uint32_t ZX_OID_802_11_ADD_WPA = 0x0D710116;
 inline constexpr uint32_t ZX_OID_802_11_TX_POWER_PERCENT = 0x0D710118;
 inline constexpr uint32_t ZX_OID_VERSION_INFO = 0x0D710119;
-// Extension: how the last join ended (State, Reason, Detail).
-constexpr uint32_t ZX_OID_802_11_LAST_JOIN_RESULT = 0x0D71F001;
+
+// Extensions of this system (0x0D71F000..0x0D71F0FF): never part of a request series of the
+// catalogue; a driver that does not know one answers "unsupported".
+// How the driver's last join went (State, Reason, Detail).
+inline constexpr uint32_t ZX_OID_802_11_LAST_JOIN_RESULT = 0x0D71F001;
 
 // The largest request buffer of the catalogue.
 inline constexpr uint32_t kMaxOidBufferSize = 4096;

@@ -241,7 +241,11 @@ void ZX7100Access::RescanBssidList() {
   uint32_t returned = 0;
   OidQueryInformation(OID_802_11_BSSID_LIST_SCAN | OID_SET_FLAG, &request, sizeof(request),
                       &returned);
-  Delay(kScanWaitTicks);
+  if (scanWait_) {
+    scanWait_(kScanWaitTicks);
+  } else {
+    Delay(kScanWaitTicks);
+  }
 }
 
 void ZX7100Access::QueryBssidList() {

@@ -57,6 +57,10 @@ class ZX7100Access {
   void CheckPhyMode();
   // Asks for a scan and blocks for 2 seconds while the driver performs it.
   void RescanBssidList();
+  // How the 2-second scan wait is spent (`ticks` of the 60 Hz clock); a plain sleep
+  // unless the program gives a wait that keeps its window painted.
+  using ScanWait = std::function<void(uint32_t ticks)>;
+  void SetScanWait(ScanWait wait) { scanWait_ = std::move(wait); }
   // Fetches the whole scan list into a new G_pBssidList. Only well-formed entries are
   // kept (Length from 104 up, inside its block); blocks that no longer fit end the fetch.
   void QueryBssidList();
@@ -80,6 +84,7 @@ class ZX7100Access {
 
   platform::AlertPanel& alerts_;
   std::chrono::milliseconds replyTimeout_;
+  ScanWait scanWait_;
   RequestTimeoutLatch* timeoutLatch_ = nullptr;
   DistrustReport distrustReport_;
   std::string lastDistrust_;

@@ -52,7 +52,8 @@ void SendRemoveKey(SetSeries& series, uint32_t slot) {
 
 void SendKeys(SetSeries& series, const ProfileRecord& record) {
   const PROFILE_DATA& r = record.data();
-  if (r.AuthMode == Ndis802_11AuthModeWPAPSK) {
+  // WPA2-PSK carries the same WPA key record as WPA-PSK.
+  if (r.AuthMode == Ndis802_11AuthModeWPAPSK || r.AuthMode == Ndis802_11AuthModeWPA2PSK) {
     SendKeyRecord(series, ZX_OID_802_11_ADD_WPA, record.WpaKey(), r.WpaKeyLength);
   } else if (r.AuthMode == Ndis802_11AuthModeWPANone) {
     SendKeyRecord(series, OID_802_11_ADD_KEY, record.WpaKey(), r.WpaKeyLength);

@@ -2,6 +2,8 @@
 #include "engine/WirelessTables.h"
 
 const char* const strAryNetworkType[3] = {"Ad Hoc", "Infrastructure", "Automatic"};
+const char* const strAryAuthentication[8] = {"Open",    "Shared",   "",     "WPA",
+                                             "WPA-PSK", "WPA-NONE", "WPA2", "WPA2-PSK"};
 const char* const strAryEncryption[8] = {"WEP", "Not Used", "", "", "TKIP", "", "AES", ""};
 
 namespace {

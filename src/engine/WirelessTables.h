@@ -6,6 +6,9 @@
 
 // Indexed by NDIS_802_11_NETWORK_INFRASTRUCTURE (0..2).
 extern const char* const strAryNetworkType[3];
+// Indexed by NDIS_802_11_AUTHENTICATION_MODE (0..7): the texts the survey and the profile
+// table show for each mode; "" for the mode that is never shown.
+extern const char* const strAryAuthentication[8];
 // Indexed by NDIS_802_11_WEP_STATUS (0..7).
 extern const char* const strAryEncryption[8];
 

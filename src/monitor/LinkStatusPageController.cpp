@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "driver/DriverRecords.h"
@@ -12,6 +13,7 @@
 #include "driver/state/GlobalState.h"
 #include "engine/WirelessTables.h"
 #include "monitor/LinkFigures.h"
+#include "monitor/LinkHistoryChart.h"
 #include "platform/InternalConsistency.h"
 #include "platform/qt/RunLoopTimer.h"
 #include "survey/SiteSurveyPageController.h"
@@ -43,9 +45,18 @@ QString AddressText(const uint8_t (&mac)[6]) {
 }  // namespace
 
 LinkStatusPageController::LinkStatusPageController(AppContext& context, QObject* parent)
-    : QObject(parent), context_(context), ui_(std::make_unique<Ui::LinkStatusPage>()) {
+    : QObject(parent),
+      context_(context),
+      ui_(std::make_unique<Ui::LinkStatusPage>()),
+      linkTransitions_(context.Events) {
   widget_ = new QWidget;
   ui_->setupUi(widget_);
+  // The chart takes the lower half of the page.
+  historyChart_ = new LinkHistoryChart(widget_);
+  ui_->pageLayout->removeItem(ui_->bottomSpacer);
+  delete ui_->bottomSpacer;
+  ui_->pageLayout->addWidget(historyChart_, 1);
+  historyClock_.start();
   refreshTimer_ = new platform::RunLoopTimer(
       kRefreshIntervalSeconds, [this] { OnTimer(); }, this);
 }
@@ -108,6 +119,12 @@ void LinkStatusPageController::ShowUnlinked(const QString& status) {
   ui_->dBm->setChecked(false);
   UpdateSurveyConnectStatus(QStringLiteral("** Disconnected **"));
   if (G_configFromProfile) G_bCheckedProfileConnect = 0;
+  linkTransitions_.Seen(std::nullopt);
+
+  const double now = HistoryTime();
+  history_.RecordUnlinked(now);
+  historyChart_->Show(history_, now);
+  emit LinkShown(status, QString(), 0);
 }
 
 void LinkStatusPageController::RefreshConnected() {
@@ -165,8 +182,21 @@ void LinkStatusPageController::RefreshConnected() {
 
   UpdateSurveyConnectStatus(connectionText);
   G_bCheckedProfileConnect = G_configFromProfile ? 1 : 0;
+  linkTransitions_.Seen(networkName);
+
+  // The history takes the figures this refresh already read; it asks the driver nothing.
+  const double now = HistoryTime();
+  Bssid address;
+  std::memcpy(address.data(), bssid, address.size());
+  history_.RecordConnected(now, address, SignalQuality, ChannelQuality);
+  historyChart_->Show(history_, now);
+  emit LinkShown(statusText, networkName, static_cast<int>(SignalQuality));
 
   if (__DEBUG__) std::fputs("#### LinkStatusPageController - OnTimer - ending ####\n", stderr);
+}
+
+double LinkStatusPageController::HistoryTime() const {
+  return static_cast<double>(historyClock_.elapsed()) / 1000.0;
 }
 
 void LinkStatusPageController::UpdateSurveyConnectStatus(const QString& text) {

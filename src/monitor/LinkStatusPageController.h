@@ -8,12 +8,16 @@
 #include <cstdint>
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+#include "monitor/LinkHistory.h"
+#include "monitor/LinkTransitions.h"
 #include "pages/AppContext.h"
 
 class QWidget;
+class LinkHistoryChart;
 
 namespace Ui {
 class LinkStatusPage;
@@ -37,18 +41,31 @@ class LinkStatusPageController : public QObject {
   // One refresh (the timer tick).
   void OnTimer();
 
+  const LinkHistory& history() const { return history_; }
+  LinkHistoryChart* historyChart() const { return historyChart_; }
+
+ signals:
+  // After every refresh: the status line, and while connected the network's name and the
+  // smoothed signal percentage (`network` is empty without a link).
+  void LinkShown(const QString& status, const QString& network, int signalPercent);
+
  private:
   // No device or no link: shows `status`, empties every other field.
   void ShowUnlinked(const QString& status);
   void RefreshConnected();
   QString NotConnectedStatus();
   void UpdateSurveyConnectStatus(const QString& text);
+  // Seconds since the page started, the clock of the history.
+  double HistoryTime() const;
 
   AppContext& context_;
   Outlets outlets_;
   QWidget* widget_ = nullptr;  // the tab page, owned by the tab view once inserted
   std::unique_ptr<Ui::LinkStatusPage> ui_;
   platform::RunLoopTimer* refreshTimer_ = nullptr;
+  LinkHistoryChart* historyChart_ = nullptr;  // owned by the page widget
+  LinkHistory history_;
+  QElapsedTimer historyClock_;
 
   uint32_t TxCount = 0;         // TxBytes at the previous connected refresh
   uint32_t RxCount = 0;         // RxBytes at the previous connected refresh
@@ -58,4 +75,6 @@ class LinkStatusPageController : public QObject {
   QString LinkQualityPercent;
   QString SignalQualityGrade;
   QString SignalQualityPercent;
+
+  LinkTransitions linkTransitions_;  // joined / link lost, for the status bar and tray
 };

@@ -5,12 +5,14 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
 #include "driver/state/GlobalState.h"
+#include "monitor/TrafficHistoryChart.h"
 #include "platform/qt/RunLoopTimer.h"
 #include "ui_StatisticsPage.h"
 
@@ -25,12 +27,30 @@ QString UnsignedCount(uint32_t value) {
   return QString::number(value);
 }
 
+QString RatesText(const TrafficRates& rates) {
+  return QObject::tr("Transmit %1 frames/s, receive %2 frames/s, retries %3 %, failures %4 %")
+      .arg(rates.transmittedPerSecond, 0, 'f', 1)
+      .arg(rates.receivedPerSecond, 0, 'f', 1)
+      .arg(rates.retryPercent, 0, 'f', 1)
+      .arg(rates.failurePercent, 0, 'f', 1);
+}
+
 }  // namespace
 
 StatisticsPageController::StatisticsPageController(AppContext& context, QObject* parent)
     : QObject(parent), context_(context), ui_(std::make_unique<Ui::StatisticsPage>()) {
   widget_ = new QWidget;
   ui_->setupUi(widget_);
+  // The rates and their chart take the lower half of the page.
+  ratesLine_ = new QLabel(widget_);
+  ratesLine_->setObjectName("TrafficRates");
+  ratesLine_->setAccessibleName("TrafficRates");
+  historyChart_ = new TrafficHistoryChart(widget_);
+  ui_->pageLayout->removeItem(ui_->bottomSpacer);
+  delete ui_->bottomSpacer;
+  ui_->pageLayout->addWidget(ratesLine_);
+  ui_->pageLayout->addWidget(historyChart_, 1);
+  historyClock_.start();
   refreshTimer_ = new platform::RunLoopTimer(
       kRefreshIntervalSeconds, [this] { OnTimer(); }, this);
   connect(ui_->ResetCounter, &QPushButton::clicked, this,
@@ -65,6 +85,7 @@ void StatisticsPageController::OnTimer() {
   if (__DEBUG__) std::fputs("#### StatisticsPageController - OnTimer ####\n", stderr);
   if (!G_bDeviceExist) {
     ShowZeros();
+    RecordTraffic(nullptr);
     return;
   }
   ZX7100Access& adapter = context_.Adapter;
@@ -95,10 +116,35 @@ void StatisticsPageController::OnTimer() {
       UnsignedCount(framesDropped),
       SignedCount(statistics.FrameDuplicateCount),
   });
+
+  const TrafficCounters counters{statistics.TransmittedFragmentCount, statistics.RetryCount,
+                                 statistics.FailedCount, framesReceived};
+  RecordTraffic(&counters);
+}
+
+void StatisticsPageController::RecordTraffic(const TrafficCounters* counters) {
+  const double now = static_cast<double>(historyClock_.elapsed()) / 1000.0;
+  if (counters != nullptr) {
+    history_.Record(now, *counters);
+  } else {
+    history_.Interrupt();  // no adapter: the next counters cannot be compared with the last
+  }
+  historyChart_->Show(history_, now);
+  ShowRates();
+}
+
+void StatisticsPageController::ShowRates() {
+  const TrafficHistory::Samples& samples = history_.samples();
+  const bool current = !samples.empty() && !history_.Interrupted();
+  ratesLine_->setText(current ? RatesText(samples.back().rates)
+                              : tr("Rates: waiting for counters"));
 }
 
 void StatisticsPageController::OnResetCounter() {
   ShowZeros();
+  // The driver counts from zero again: the rates start a new segment.
+  history_.Interrupt();
+  ShowRates();
   // A set with no data, sent through the query path with the set flag already in the OID:
   // the 4-byte buffer goes along but is not counted.
   uint32_t unused = 0;

@@ -6,13 +6,16 @@
 #include <array>
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+#include "monitor/TrafficHistory.h"
 #include "pages/AppContext.h"
 
 class QLabel;
 class QWidget;
+class TrafficHistoryChart;
 
 namespace Ui {
 class StatisticsPage;
@@ -38,16 +41,27 @@ class StatisticsPageController : public QObject {
   // The Reset Counters button.
   void OnResetCounter();
 
+  const TrafficHistory& history() const { return history_; }
+  TrafficHistoryChart* historyChart() const { return historyChart_; }
+
  private:
   static constexpr std::size_t kCounterCount = 10;
   // The counter fields in the order every refresh fills them.
   std::array<QLabel*, kCounterCount> CounterFields() const;
   void ShowCounters(const std::array<QString, kCounterCount>& texts);
   void ShowZeros();
+  // Adds the refresh's counters to the history (or breaks it) and redraws the chart and the
+  // rate line.
+  void RecordTraffic(const TrafficCounters* counters);
+  void ShowRates();
 
   AppContext& context_;
   Outlets outlets_;
   QWidget* widget_ = nullptr;  // the tab page, owned by the tab view once inserted
   std::unique_ptr<Ui::StatisticsPage> ui_;
   platform::RunLoopTimer* refreshTimer_ = nullptr;
+  QLabel* ratesLine_ = nullptr;                  // owned by the page widget
+  TrafficHistoryChart* historyChart_ = nullptr;  // owned by the page widget
+  TrafficHistory history_;
+  QElapsedTimer historyClock_;
 };

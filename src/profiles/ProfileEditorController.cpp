@@ -20,6 +20,7 @@
 #include "engine/crypto/HexDecode.h"
 #include "platform/AlertPanel.h"
 #include "profiles/AccessibleNames.h"
+#include "survey/KeyDialogKeyboard.h"
 #include "survey/SecurityKeyControls.h"
 #include "ui_ProfileEditorController.h"
 
@@ -30,6 +31,7 @@ namespace {
 constexpr int kNetworkAdHoc = 0;
 constexpr int kNetworkInfrastructure = 1;
 constexpr int kAuthWpaItem = 2;
+constexpr int kAuthWpa2PskItem = 3;
 
 QString FormatBssid(const std::array<uint8_t, 6>& bssid) {
   char text[13];
@@ -61,6 +63,11 @@ ProfileEditorController::ProfileEditorController(AppContext& context, QObject* p
       {ui_->WEPKey1Radio, ui_->WEPKey2Radio, ui_->WEPKey3Radio, ui_->WEPKey4Radio},
       {ui_->WEPKey1Combo, ui_->WEPKey2Combo, ui_->WEPKey3Combo, ui_->WEPKey4Combo},
       {ui_->WEPKey1Text, ui_->WEPKey2Text, ui_->WEPKey3Text, ui_->WEPKey4Text}});
+  keyboard_ = new KeyDialogKeyboard(window_, ui_->OKButton, ui_->buttonLayout,
+                                    {ui_->ProfileName, ui_->WEPKey1Text, ui_->WEPKey2Text,
+                                     ui_->WEPKey3Text, ui_->WEPKey4Text, ui_->WPAPreSharedKey},
+                                    {ui_->WEPKey1Text, ui_->WEPKey2Text, ui_->WEPKey3Text,
+                                     ui_->WEPKey4Text, ui_->WPAPreSharedKey});
   NameControlsForAccessibility(window_);
 
   connect(ui_->OKButton, &QPushButton::clicked, this, &ProfileEditorController::OnOK);
@@ -225,6 +232,10 @@ bool ProfileEditorController::AddProfile(const std::string& ssid, const uint8_t 
       setAuthenTypeComboText(0);
       authItem = kAuthWpaItem;
       break;
+    case Ndis802_11AuthModeWPA2PSK:
+      setAuthenTypeComboText(SecurityKeyControls::kAuthenTextWpa2Psk);
+      authItem = kAuthWpa2PskItem;
+      break;
     default:
       authItem = 0;
       break;
@@ -234,7 +245,7 @@ bool ProfileEditorController::AddProfile(const std::string& ssid, const uint8_t 
 
   SelectComboItem(ui_->Channel, channel - 1);
   int encryItem = 0;
-  if (authItem == kAuthWpaItem) {
+  if (authItem == kAuthWpaItem || authItem == kAuthWpa2PskItem) {
     encryItem = ecrypStatus == 6 ? 1 : 0;
   } else {
     encryItem = ecrypStatus == 0 ? 1 : 0;
@@ -286,7 +297,9 @@ void ProfileEditorController::OnNetworkType() {
   ui_->PreambleType->setEnabled(adHoc);
   ui_->ChannelText->setVisible(adHoc);
   ui_->Channel->setVisible(adHoc);
-  setAuthenTypeComboText(adHoc ? 0 : 1);
+  // Infrastructure networks also offer WPA2-PSK; ad hoc networks keep WPA-None.
+  setAuthenTypeComboText(adHoc ? SecurityKeyControls::kAuthenTextWpaNone
+                               : SecurityKeyControls::kAuthenTextWpa2Psk);
   OnSelchangeAuthType();
   window_->update();
 }

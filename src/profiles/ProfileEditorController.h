@@ -20,6 +20,7 @@
 class QWidget;
 class QDialog;
 class SecurityKeyControls;
+class KeyDialogKeyboard;
 namespace Ui {
 class ProfileEditorController;
 }
@@ -64,7 +65,8 @@ class ProfileEditorController : public QObject {
   void OnRtsSlider();
   void OnSelFrag();
   void OnFragSlider();
-  // Rebuilds the authentication list with "WPA-NONE" (0) or "WPA-PSK" (1) as third item.
+  // Rebuilds the authentication list with "WPA-NONE" (0) or "WPA-PSK" (1) as third item,
+  // or "WPA-PSK" and "WPA2-PSK" (2) as third and fourth.
   void setAuthenTypeComboText(int n);
   void setAuthenTypeCombo(int index);
   void setEncryTypeCombo(int index);
@@ -95,6 +97,7 @@ class ProfileEditorController : public QObject {
   QDialog* window_ = nullptr;
   std::unique_ptr<Ui::ProfileEditorController> ui_;
   std::unique_ptr<SecurityKeyControls> keyControls_;
+  KeyDialogKeyboard* keyboard_ = nullptr;  // child of the dialog: focus, default, masking
 
   std::optional<profiles::ProfileStore> store_;  // held while the editor is open
   std::optional<profiles::ProfileList> records;

@@ -35,8 +35,8 @@ ProfileItem ProfileItem::FromEntry(const ProfileEntry& entry) {
   } else if (a == 2 && t == 0) {
     authentication = "WPA-NONE";
     encryption = "UnKnown";
-  } else if (a == 2 && t == 1) {
-    authentication = "WPA-PSK";
+  } else if ((a == 2 && t == 1) || a == kStoredAuthenticationWpa2Psk) {
+    authentication = a == 2 ? "WPA-PSK" : "WPA2-PSK";
     if (e == 0 || e == 1) encryption = e == 0 ? "TKIP" : "AES";
   }
   if (t == 0 || t == 1) network = t == 0 ? "Ad Hoc" : "Infrastructure";

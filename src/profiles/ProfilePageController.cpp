@@ -16,6 +16,7 @@
 #include "platform/AlertPanel.h"
 #include "platform/qt/RunLoopTimer.h"
 #include "profiles/AccessibleNames.h"
+#include "profiles/LastConnectedStore.h"
 #include "profiles/ProfileEditorController.h"
 #include "profiles/ProfileItem.h"
 #include "profiles/ProfileRecordBuilder.h"
@@ -75,6 +76,7 @@ void ProfilePageController::RefreshProfileList() {
     items.push_back(ProfileItem::FromEntry(records.Row(row)));
   }
   model_->SetItems(std::move(items));
+  ShowLastConnected();
   profileList->clearSelection();
   profileList->setCurrentIndex(QModelIndex());
 }
@@ -86,6 +88,44 @@ void ProfilePageController::ClearProfileList() {
 
 void ProfilePageController::OnTimer() {
   model_->RedrawMark();
+  NoteProfileConnection();
+}
+
+void ProfilePageController::NoteProfileConnection() {
+  const bool linkUp = G_bCheckedProfileConnect != 0;
+  const bool cameUp = linkUp && !profileLinkUp_;
+  profileLinkUp_ = linkUp;
+  const auto& items = model_->Items();
+  if (!cameUp || CurrentSelectedItem_ < 0 ||
+      static_cast<std::size_t>(CurrentSelectedItem_) >= items.size()) {
+    return;
+  }
+  const QString name =
+      QString::fromStdString(items[static_cast<std::size_t>(CurrentSelectedItem_)].profile());
+  profiles::LastConnectedStore().Record(name, QDateTime::currentDateTime());
+  ShowLastConnected();
+}
+
+void ProfilePageController::ShowLastConnected() {
+  const profiles::LastConnectedStore lastConnected;
+  std::vector<QString> texts;
+  for (const ProfileItem& item : model_->Items()) {
+    texts.push_back(
+        profiles::LastConnectedText(lastConnected.When(QString::fromStdString(item.profile()))));
+  }
+  model_->SetLastConnected(std::move(texts));
+}
+
+QStringList ProfilePageController::ProfileNames() const {
+  QStringList names;
+  for (const ProfileItem& item : model_->Items()) names << QString::fromStdString(item.profile());
+  return names;
+}
+
+void ProfilePageController::ActivateProfile(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  profileList->selectRow(row);
+  OnActivate();
 }
 
 int ProfilePageController::SelectedRow() const {
@@ -210,6 +250,9 @@ void ProfilePageController::OnDelete() {
     context_.Alerts.Run("No selected item", "Please select an item to delete.");
     return;
   }
+  // Deleting cannot be undone: the user confirms it for the profile named.
+  const std::string name = EntryText(records.Row(static_cast<std::size_t>(row)), key::kProfileName);
+  if (!context_.Alerts.Confirm("Delete the profile \"" + name + "\"?", "Delete")) return;
   records.Remove(static_cast<std::size_t>(row));
   store_.WriteProfilesFile(records);
   FollowActivatedProfileAfterDelete(row);

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "pages/AppContext.h"
 #include "pages/ProfileListAccess.h"
@@ -61,6 +62,11 @@ class ProfilePageController : public QObject, public ProfileListAccess {
   // The row of the activated profile; -1 until a profile is activated.
   int CurrentSelectedItem() const { return CurrentSelectedItem_; }
 
+  // The stored profiles' names in table order, and activation of one of them as a
+  // double-click on its row does (the tray menu offers both).
+  QStringList ProfileNames() const;
+  void ActivateProfile(int row);
+
  private:
   // The selected row, or -1.
   int SelectedRow() const;
@@ -71,6 +77,9 @@ class ProfilePageController : public QObject, public ProfileListAccess {
   // Keeps the stored activation row on the same profile after row `deletedRow` went.
   void FollowActivatedProfileAfterDelete(int deletedRow);
   void SetCurrentSelectedItem(int row);
+  // Notes the time when the activated profile's link comes up, and shows it.
+  void NoteProfileConnection();
+  void ShowLastConnected();
 
   AppContext& context_;
   Outlets outlets_;
@@ -84,4 +93,5 @@ class ProfilePageController : public QObject, public ProfileListAccess {
   profiles::ProfileList records;
   profiles::ActivationList recordActivate;
   int CurrentSelectedItem_ = -1;
+  bool profileLinkUp_ = false;  // G_bCheckedProfileConnect at the previous tick
 };

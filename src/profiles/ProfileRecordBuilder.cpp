@@ -83,7 +83,11 @@ std::variant<std::unique_ptr<ProfileRecord>, RecordRefusal> BuildProfileRecord(
     }
     record->SetWpaKey(pmk);
     std::fill(std::begin(pmk), std::end(pmk), uint8_t{0});
-    d.AuthMode = d.NetworkType == 1 ? Ndis802_11AuthModeWPAPSK : Ndis802_11AuthModeWPANone;
+    if (authentication == kStoredAuthenticationWpa2Psk) {
+      d.AuthMode = Ndis802_11AuthModeWPA2PSK;
+    } else {
+      d.AuthMode = d.NetworkType == 1 ? Ndis802_11AuthModeWPAPSK : Ndis802_11AuthModeWPANone;
+    }
     d.WepStatus = encryption == 0 ? Ndis802_11Encryption2Enabled : Ndis802_11Encryption3Enabled;
   } else if (authentication == Ndis802_11AuthModeShared || encryption == 1) {
     d.AuthMode = authentication;

@@ -45,6 +45,10 @@ inline constexpr const char* kActiveProfileFlag = "Active Profile Flag";
 inline constexpr const char* kSelected = "Selected";
 }  // namespace key
 
+// "Authentication Type" is the editor's list position: 0 open, 1 shared, 2 WPA-PSK (WPA-None
+// in ad hoc), 3 WPA2-PSK. Any other stored number keeps the WPA meaning it always had.
+inline constexpr int kStoredAuthenticationWpa2Psk = 3;
+
 // User-defaults keys.
 inline constexpr const char* kProfilesDefaultsKey = "Profiles";
 inline constexpr const char* kProfileSettingDefaultsKey = "Profile Setting";

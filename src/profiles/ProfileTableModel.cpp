@@ -11,6 +11,13 @@ void ProfileTableModel::SetItems(std::vector<ProfileItem> items) {
   endResetModel();
 }
 
+void ProfileTableModel::SetLastConnected(std::vector<QString> texts) {
+  lastConnected_ = std::move(texts);
+  if (items_.empty()) return;
+  emit dataChanged(index(0, LastConnected),
+                   index(static_cast<int>(items_.size()) - 1, LastConnected));
+}
+
 void ProfileTableModel::Clear() {
   SetItems({});
 }
@@ -50,6 +57,10 @@ QVariant ProfileTableModel::data(const QModelIndex& index, int role) const {
     return {};
   }
   if (role != Qt::DisplayRole) return {};
+  if (index.column() == LastConnected) {
+    const auto row = static_cast<std::size_t>(index.row());
+    return row < lastConnected_.size() ? lastConnected_[row] : QString();
+  }
   const std::string* text = nullptr;
   switch (index.column()) {
     case Profile:
@@ -93,6 +104,8 @@ QVariant ProfileTableModel::headerData(int section, Qt::Orientation orientation,
       return tr("Encryption");
     case Network:
       return tr("Network Type");
+    case LastConnected:
+      return tr("Last Connected");
     default:
       return {};
   }

@@ -13,11 +13,23 @@ class ProfileTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   // Column "pi" carries the mark; the others show the item's texts.
-  enum Column { Mark, Profile, SSID, Channel, Authentication, Encryption, Network, ColumnCount };
+  enum Column {
+    Mark,
+    Profile,
+    SSID,
+    Channel,
+    Authentication,
+    Encryption,
+    Network,
+    LastConnected,  // from the window's own settings, not from the profile
+    ColumnCount
+  };
 
   using QAbstractTableModel::QAbstractTableModel;
 
   void SetItems(std::vector<ProfileItem> items);
+  // The "Last Connected" texts, row by row; missing rows show nothing.
+  void SetLastConnected(std::vector<QString> texts);
   void Clear();
   // The row that shows the mark (-1: none).
   void SetMarkedRow(int row);
@@ -34,5 +46,6 @@ class ProfileTableModel : public QAbstractTableModel {
 
  private:
   std::vector<ProfileItem> items_;
+  std::vector<QString> lastConnected_;
   int markedRow_ = -1;
 };

@@ -4,16 +4,40 @@
 #include "driver/state/GlobalState.h"
 
 AccessPointTableModel::AccessPointTableModel(QObject* parent)
-    : QAbstractTableModel(parent), connectedIcon_(QStringLiteral(":/images/HANDSHAK.svg")) {}
+    : QAbstractTableModel(parent),
+      connectedIcon_(QStringLiteral(":/images/HANDSHAK.svg")),
+      cannotJoinBadge_(CannotJoinBadge()) {
+  for (int bars = 0; bars <= kMaxSignalBars; ++bars) signalBars_[bars] = SignalBarsIcon(bars);
+}
 
-void AccessPointTableModel::SetRows(std::vector<AccessPoint> rows) {
+void AccessPointTableModel::SetRows(std::vector<AccessPoint> rows,
+                                    std::vector<JoinBarrier> barriers) {
   beginResetModel();
   rows_ = std::move(rows);
+  barriers_ = std::move(barriers);
+  barriers_.resize(rows_.size(), JoinBarrier::None);
   endResetModel();
 }
 
 void AccessPointTableModel::Clear() {
   SetRows({});
+}
+
+QString AccessPointTableModel::CannotJoinText(int row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= barriers_.size()) return {};
+  switch (barriers_[static_cast<std::size_t>(row)]) {
+    case JoinBarrier::None:
+      return {};
+    case JoinBarrier::Ieee8021X:
+      return tr(
+          "Cannot join: this network uses 802.1X (enterprise) authentication, which "
+          "this utility does not support.");
+    case JoinBarrier::Sae:
+      return tr(
+          "Cannot join: this network uses WPA3-SAE, which this utility does not "
+          "support.");
+  }
+  return {};
 }
 
 void AccessPointTableModel::Reload() {
@@ -50,20 +74,50 @@ QString AccessPointTableModel::Field(const AccessPoint& row, int column) {
   }
 }
 
+QVariant AccessPointTableModel::MarkerData(int row, int role) const {
+  const bool connected = row == G_bCurSelItem;
+  if (role == Qt::DecorationRole && connected) return connectedIcon_;
+  if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
+    return connected ? tr("Connected") : QVariant();
+  }
+  return {};
+}
+
+QVariant AccessPointTableModel::SortKey(int row, int column) const {
+  const AccessPoint& point = rows_[static_cast<std::size_t>(row)];
+  switch (column) {
+    case ConnectedMarker:
+      return row == G_bCurSelItem ? 1 : 0;
+    case SignalColumn:
+      return point.signal().toInt();
+    case ChannelColumn:
+      return point.channel().toInt();
+    default:
+      return Field(point, column);
+  }
+}
+
 QVariant AccessPointTableModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
   const int row = index.row();
-  if (index.column() == ConnectedMarker) {
-    const bool connected = row == G_bCurSelItem;
-    if (role == Qt::DecorationRole && connected) return connectedIcon_;
-    if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
-      return connected ? tr("Connected") : QVariant();
-    }
-    return {};
+  const int column = index.column();
+  if (role == SortRole) return SortKey(row, column);
+  if (column == ConnectedMarker) return MarkerData(row, role);
+  const AccessPoint& point = rows_[static_cast<std::size_t>(row)];
+  if (role == Qt::DisplayRole || role == Qt::EditRole) return Field(point, column);
+  if (column == SignalColumn) {
+    const int percent = point.signal().toInt();
+    if (role == Qt::DecorationRole) return signalBars_[SignalBarCount(percent)];
+    if (role == Qt::AccessibleTextRole) return tr("Signal %1%").arg(percent);
   }
-  if (role == Qt::DisplayRole || role == Qt::EditRole) return Field(rows_[row], index.column());
-  if (role == Qt::TextAlignmentRole &&
-      (index.column() == SignalColumn || index.column() == ChannelColumn)) {
+  if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+    const QString cannotJoin = CannotJoinText(row);
+    if (!cannotJoin.isEmpty()) return cannotJoin;
+  }
+  if (role == Qt::DecorationRole && column == SsidColumn && !CannotJoinText(row).isEmpty()) {
+    return cannotJoinBadge_;
+  }
+  if (role == Qt::TextAlignmentRole && (column == SignalColumn || column == ChannelColumn)) {
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
   }
   return {};
@@ -71,7 +125,7 @@ QVariant AccessPointTableModel::data(const QModelIndex& index, int role) const {
 
 bool AccessPointTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return false;
-  AccessPoint& row = rows_[index.row()];
+  AccessPoint& row = rows_[static_cast<std::size_t>(index.row())];
   const QString text = value.toString();
   switch (index.column()) {
     case SsidColumn:

@@ -61,9 +61,13 @@ std::unique_ptr<ProfileRecord> BuildConnectRecord(const ConnectTarget& target,
   if (security != nullptr) {
     if (security->AuthenType >= kAuthenItemWpa) {
       if (!SetWpaKey(*record, target, security->WPAPSK)) return nullptr;
-      r.AuthMode = target.infrastructureMode == Ndis802_11Infrastructure
-                       ? Ndis802_11AuthModeWPAPSK
-                       : Ndis802_11AuthModeWPANone;
+      if (security->AuthenType == kAuthenItemWpa2Psk) {
+        r.AuthMode = Ndis802_11AuthModeWPA2PSK;
+      } else {
+        r.AuthMode = target.infrastructureMode == Ndis802_11Infrastructure
+                         ? Ndis802_11AuthModeWPAPSK
+                         : Ndis802_11AuthModeWPANone;
+      }
       r.WepStatus = security->EncryType == kEncryItemTkip ? Ndis802_11Encryption2Enabled
                                                           : Ndis802_11Encryption3Enabled;
     } else if (security->AuthenType == kAuthenItemShared || security->EncryType == kEncryItemWep) {

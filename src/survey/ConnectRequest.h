@@ -13,7 +13,8 @@
 
 // Security choices as the security dialog returns them (list positions and key bytes).
 struct SecuritySettings {
-  int AuthenType = 0;   // 0 Open, 1 Shared, 2 the WPA entry ("WPA-PSK" or "WPA-NONE")
+  int AuthenType = 0;   // 0 Open, 1 Shared, 2 the WPA entry ("WPA-PSK" or "WPA-NONE"),
+                        // 3 "WPA2-PSK"
   int EncryType = 0;    // 0 NONE / TKIP, 1 WEP / AES
   int SelKeyIndex = 0;  // transmit WEP key, 0..3
   uint8_t KeyLen[4]{};  // WEP key lengths in bytes (0 = no key)
@@ -26,8 +27,9 @@ struct SecuritySettings {
 inline constexpr int kAuthenItemOpen = 0;
 inline constexpr int kAuthenItemShared = 1;
 inline constexpr int kAuthenItemWpa = 2;
-inline constexpr int kEncryItemWep = 1;   // with Open or Shared
-inline constexpr int kEncryItemTkip = 0;  // with the WPA entry
+inline constexpr int kAuthenItemWpa2Psk = 3;  // offered only after "WPA-PSK"
+inline constexpr int kEncryItemWep = 1;       // with Open or Shared
+inline constexpr int kEncryItemTkip = 0;      // with the WPA entry
 inline constexpr std::size_t kWepKeyMaterialSize = 14;
 inline constexpr uint32_t kMaxWepKeyLength = 13;
 
@@ -41,7 +43,8 @@ struct ConnectTarget {
 
 // The record of an open network, or of the dialog's choice when `security` is given.
 // Infrastructure (and automatic) networks are joined by BSSID, ad hoc and hidden ones by
-// name. Null when the choice is WPA and no key can be derived from its text (the caller
-// shows kWpaKeyNotUsableAlert and queues nothing).
+// name. "WPA2-PSK" sends AuthMode 7 with the WPA key record. Null when the choice is WPA
+// and no key can be derived from its text (the caller shows kWpaKeyNotUsableAlert and
+// queues nothing).
 std::unique_ptr<ProfileRecord> BuildConnectRecord(const ConnectTarget& target,
                                                   const SecuritySettings* security);

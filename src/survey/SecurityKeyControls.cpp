@@ -19,16 +19,21 @@ void SelectComboItem(QComboBox* combo, int index) {
 }
 
 void SecurityKeyControls::SetAuthenTypeComboText(int n) {
-  if (n != 0 && n != 1) return;
+  if (n < kAuthenTextWpaNone || n > kAuthenTextWpa2Psk) return;
   o_.AuthenType->clear();
-  o_.AuthenType->addItems({"Open", "Shared", n == 0 ? "WPA-NONE" : "WPA-PSK"});
+  o_.AuthenType->addItems({"Open", "Shared", n == kAuthenTextWpaNone ? "WPA-NONE" : "WPA-PSK"});
+  if (n == kAuthenTextWpa2Psk) o_.AuthenType->addItem("WPA2-PSK");
   o_.AuthenType->setCurrentIndex(0);
+}
+
+bool SecurityKeyControls::IsWpaItem(int authenItem) {
+  return authenItem == kAuthenItemWpa || authenItem == kAuthenItemWpa2Psk;
 }
 
 bool SecurityKeyControls::RebuildEncryptionList(int& selFlag) {
   const int a = o_.AuthenType->currentIndex();
-  if (a < kAuthenItemOpen || a > kAuthenItemWpa) return false;
-  const int authClass = a == kAuthenItemWpa ? kClassWpa : kClassOpenOrShared;
+  if (a < kAuthenItemOpen || a > kAuthenItemWpa2Psk) return false;
+  const int authClass = IsWpaItem(a) ? kClassWpa : kClassOpenOrShared;
   const int previous = o_.EncryType->currentIndex();
   o_.EncryType->clear();
   if (authClass == kClassOpenOrShared) {
@@ -56,7 +61,7 @@ void SecurityKeyControls::ApplyEnablingRules() {
   } else if ((a == kAuthenItemOpen && e == kEncryItemWep) ||
              (a == kAuthenItemShared && (e == kEncryNoneItem || e == kEncryItemWep))) {
     SetKeyControlsEnabled(true, false);
-  } else if (a == kAuthenItemWpa) {
+  } else if (IsWpaItem(a)) {
     SetKeyControlsEnabled(false, true);
   }
 }

@@ -24,6 +24,10 @@ class SecurityKeyControls {
   // Authentication classes, as `selFlag` records them.
   static constexpr int kClassOpenOrShared = 0;
   static constexpr int kClassWpa = 1;
+  // The n of SetAuthenTypeComboText: which WPA items follow "Open" and "Shared".
+  static constexpr int kAuthenTextWpaNone = 0;
+  static constexpr int kAuthenTextWpaPsk = 1;
+  static constexpr int kAuthenTextWpa2Psk = 2;
 
   struct Outlets {
     QComboBox* AuthenType = nullptr;
@@ -37,8 +41,11 @@ class SecurityKeyControls {
   explicit SecurityKeyControls(const Outlets& outlets) : o_(outlets) {}
 
   // Rebuilds the authentication list as "Open", "Shared" and, third, "WPA-NONE" (n = 0)
-  // or "WPA-PSK" (n = 1), and selects item 0. Any other n changes nothing.
+  // or "WPA-PSK" (n = 1); n = 2 gives "WPA-PSK" and, fourth, "WPA2-PSK". Selects item 0.
+  // Any other n changes nothing.
   void SetAuthenTypeComboText(int n);
+  // "WPA-PSK", "WPA-NONE" and "WPA2-PSK" share the WPA ciphers and key rules.
+  static bool IsWpaItem(int authenItem);
   // Rebuilds the encryption list with the items of the selected authentication's class
   // ("NONE", "WEP" or the WPA ciphers the adapter offers). A change of class (against
   // `selFlag`, which is updated) selects item 0; otherwise the selection stays. Returns

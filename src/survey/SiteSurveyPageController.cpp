@@ -10,8 +10,10 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QWidget>
@@ -27,11 +29,15 @@
 #include "pages/ProfileListAccess.h"
 #include "platform/AlertPanel.h"
 #include "platform/InternalConsistency.h"
+#include "platform/qt/ConnectionEvents.h"
 #include "platform/qt/RunLoopTimer.h"
+#include "platform/qt/StatusTexts.h"
 #include "profiles/ProfileEditorController.h"
 #include "survey/AccessPointTableModel.h"
 #include "survey/ElementWalk.h"
 #include "survey/HiddenSSIDController.h"
+#include "survey/JoinSupport.h"
+#include "survey/SecurityKeyControls.h"
 #include "survey/WEPSettingController.h"
 #include "ui_SiteSurveyPage.h"
 
@@ -44,6 +50,31 @@ constexpr int kProfileTabIndex = 0;
 constexpr const char* kNoSelectionTitle = "No selected item";
 constexpr const char* kNoSelectionMessage = "Please select an item to connect to.";
 constexpr const char* kWpaEnterpriseAlert = "WPA-Enterprise isn't supported yet!!!";
+constexpr const char* kWpa2EnterpriseAlert = "WPA2-Enterprise isn't supported yet!!!";
+constexpr const char* kWpa3SaeAlert = "WPA3-SAE isn't supported.";
+constexpr const char* kWpa3SaeMessage =
+    "This network accepts only WPA3-SAE, which this adapter cannot use. Nothing was sent to "
+    "the adapter.";
+
+struct Refusal {
+  const char* title;
+  const char* message;
+};
+
+// The networks a connect request refuses, by WPA kind: those whose key management the
+// adapter cannot do.
+std::optional<Refusal> RefusalOf(WpaKind kind) {
+  switch (kind) {
+    case WpaKind::Wpa8021X:
+      return Refusal{kWpaEnterpriseAlert, ""};
+    case WpaKind::Wpa2:
+      return Refusal{kWpa2EnterpriseAlert, ""};
+    case WpaKind::Wpa3Sae:
+      return Refusal{kWpa3SaeAlert, kWpa3SaeMessage};
+    default:
+      return std::nullopt;
+  }
+}
 
 // What the element walk needs of a scan entry.
 EntryElements ElementsOf(const ScanEntry& entry) {
@@ -90,10 +121,18 @@ SiteSurveyPageController::SiteSurveyPageController(AppContext& context, QObject*
     : QObject(parent),
       context_(context),
       ui_(std::make_unique<Ui::SiteSurveyPage>()),
-      tableData_(new AccessPointTableModel(this)) {
+      tableData_(new AccessPointTableModel(this)),
+      sortedRows_(new QSortFilterProxyModel(this)) {
   widget_ = new QWidget;
   ui_->setupUi(widget_);
-  ui_->ApList->setModel(tableData_);
+  // The view shows the rows sorted (strongest signal first until the user picks another
+  // column); the data keeps the scan list's order, which G_bCurSelItem and the connect
+  // flow count in.
+  sortedRows_->setSourceModel(tableData_);
+  sortedRows_->setSortRole(AccessPointTableModel::SortRole);
+  ui_->ApList->setModel(sortedRows_);
+  ui_->ApList->setSortingEnabled(true);
+  ui_->ApList->sortByColumn(AccessPointTableModel::SignalColumn, Qt::DescendingOrder);
 
   QHeaderView* header = ui_->ApList->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
@@ -101,7 +140,7 @@ SiteSurveyPageController::SiteSurveyPageController(AppContext& context, QObject*
   header->resizeSection(AccessPointTableModel::ConnectedMarker, 28);
   header->resizeSection(AccessPointTableModel::SsidColumn, 150);
   header->resizeSection(AccessPointTableModel::BssidColumn, 135);
-  header->resizeSection(AccessPointTableModel::SignalColumn, 70);
+  header->resizeSection(AccessPointTableModel::SignalColumn, 100);  // bars, figure, sort mark
   header->resizeSection(AccessPointTableModel::ChannelColumn, 65);
   header->resizeSection(AccessPointTableModel::AuthenticationColumn, 100);
   header->resizeSection(AccessPointTableModel::EncryptionColumn, 90);
@@ -109,6 +148,12 @@ SiteSurveyPageController::SiteSurveyPageController(AppContext& context, QObject*
 
   SiteSurveyTimer = new platform::RunLoopTimer(
       kSurveyIntervalSeconds, [this] { OnTimer(); }, this);
+
+  scanningNote_ = new QLabel(platform::status::Scanning(), ui_->ApList->viewport());
+  scanningNote_->setObjectName(QStringLiteral("ScanningNote"));
+  scanningNote_->setAccessibleName(QStringLiteral("ScanningNote"));
+  scanningNote_->setAlignment(Qt::AlignCenter);
+  scanningNote_->hide();
 
   connect(ui_->Rescan, &QPushButton::clicked, this, &SiteSurveyPageController::OnRescan);
   connect(ui_->Connect, &QPushButton::clicked, this, &SiteSurveyPageController::OnConnect);
@@ -136,15 +181,21 @@ void SiteSurveyPageController::OnTimer() {
   if (!G_bDeviceExist) return;
   ProbeConnectStatus();
   DoTask();
+  FollowJoin();
 }
 
 void SiteSurveyPageController::OnRescan() {
   QueueRescan();
 }
 
-bool SiteSurveyPageController::TakeSelectedItem() {
+int SiteSurveyPageController::SelectedDataRow() const {
   const QModelIndexList rows = ui_->ApList->selectionModel()->selectedRows();
-  CurrentSelectedItem = rows.isEmpty() ? 0 : rows.first().row() + 1;
+  if (rows.isEmpty()) return -1;
+  return sortedRows_->mapToSource(rows.first()).row();
+}
+
+bool SiteSurveyPageController::TakeSelectedItem() {
+  CurrentSelectedItem = SelectedDataRow() + 1;
   if (CurrentSelectedItem == 0) {
     context_.Alerts.Run(kNoSelectionTitle, kNoSelectionMessage);
     return false;
@@ -182,8 +233,14 @@ bool SiteSurveyPageController::AskHiddenNetworkName() {
 bool SiteSurveyPageController::AskSecuritySettings(unsigned kind, const std::string& encryption) {
   WEPSettingController* dialog = outlets_.WEPSetting;
   if (!dialog) return false;
-  if (kind == static_cast<unsigned>(WpaKind::WpaPsk) ||
-      kind == static_cast<unsigned>(WpaKind::WpaNone)) {
+  if (kind == static_cast<unsigned>(WpaKind::Wpa2Psk)) {
+    dialog->setAuthenTypeComboText(SecurityKeyControls::kAuthenTextWpa2Psk);
+    dialog->setAuthenTypeCombo(kAuthenItemWpa2Psk);
+    dialog->OnSelchangeAuthType();
+    dialog->setEncryTypeCombo(IsTkip(encryption) ? 0 : 1);
+    dialog->OnSelchangeEncryptionType();
+  } else if (kind == static_cast<unsigned>(WpaKind::WpaPsk) ||
+             kind == static_cast<unsigned>(WpaKind::WpaNone)) {
     dialog->setAuthenTypeComboText(kind == static_cast<unsigned>(WpaKind::WpaPsk) ? 1 : 0);
     dialog->setAuthenTypeCombo(kAuthenItemWpa);
     dialog->OnSelchangeAuthType();
@@ -223,8 +280,8 @@ void SiteSurveyPageController::OnConnect() {
   const std::string encryption = EncryptionOf(*entry);
 
   const unsigned kind = IsItemWPA();
-  if (kind == static_cast<unsigned>(WpaKind::Wpa8021X)) {
-    context_.Alerts.Run(kWpaEnterpriseAlert, "");
+  if (const std::optional<Refusal> refusal = RefusalOf(static_cast<WpaKind>(kind))) {
+    context_.Alerts.Run(refusal->title, refusal->message);
     return;
   }
 
@@ -310,9 +367,11 @@ void SiteSurveyPageController::OnAddProfile() {
   int ecrypStatus = bss.Privacy != 0 ? Ndis802_11WEPEnabled : Ndis802_11WEPDisabled;
   const unsigned kind = IsItemWPA();
   if (kind == static_cast<unsigned>(WpaKind::WpaPsk) ||
-      kind == static_cast<unsigned>(WpaKind::WpaNone)) {
-    authenMode = kind == static_cast<unsigned>(WpaKind::WpaPsk) ? Ndis802_11AuthModeWPAPSK
-                                                                : Ndis802_11AuthModeWPANone;
+      kind == static_cast<unsigned>(WpaKind::WpaNone) ||
+      kind == static_cast<unsigned>(WpaKind::Wpa2Psk)) {
+    authenMode = kind == static_cast<unsigned>(WpaKind::WpaPsk)    ? Ndis802_11AuthModeWPAPSK
+                 : kind == static_cast<unsigned>(WpaKind::Wpa2Psk) ? Ndis802_11AuthModeWPA2PSK
+                                                                   : Ndis802_11AuthModeWPANone;
     ecrypStatus =
         IsTkip(EncryptionOf(*entry)) ? Ndis802_11Encryption2Enabled : Ndis802_11Encryption3Enabled;
   }
@@ -345,6 +404,7 @@ void SiteSurveyPageController::RescanTimeFunc() {
   ClearAPList();
 
   std::vector<AccessPoint> rows;
+  std::vector<JoinBarrier> barriers;
   for (const ScanEntry& entry : ScanListView::OfGlobalList()) {
     const NDIS_WLAN_BSSID_EX& bss = entry.Fixed();
     const QString ssid = NetworkName(bss.Ssid);
@@ -381,8 +441,9 @@ void SiteSurveyPageController::RescanTimeFunc() {
 
     rows.emplace_back(ssid, bssid, signal, channel, QString::fromStdString(authentication),
                       QString::fromStdString(encryption), networkType);
+    barriers.push_back(JoinBarrierOf(ElementsOf(entry)));
   }
-  tableData_->SetRows(std::move(rows));
+  tableData_->SetRows(std::move(rows), std::move(barriers));
   DeselectAll();
 }
 
@@ -406,13 +467,18 @@ void SiteSurveyPageController::ProbeConnectStatus() {
     RefreshAPList();
     G_bRescan = 0;
   }
+  const int32_t markedBefore = G_bCurSelItem;
   G_bCurSelItem = -1;
+  // The marker follows the link at once: a row marked before is redrawn without it (and
+  // with it again below while the link is still up).
+  if (markedBefore >= 0) tableData_->Reload();
 
   // A failed query leaves the cleared buffer, which reads as connected.
   uint32_t mediaState = 0;
   uint32_t returned = 0;
-  context_.Adapter.OidQueryInformation(OID_GEN_MEDIA_CONNECT_STATUS, &mediaState, sizeof mediaState,
-                                       &returned);
+  const bool answered = context_.Adapter.OidQueryInformation(
+      OID_GEN_MEDIA_CONNECT_STATUS, &mediaState, sizeof mediaState, &returned);
+  linkSeenUp_ = answered && mediaState == 0;
   if (mediaState != 0) return;
   if (!G_bRadio) return;
 
@@ -457,5 +523,43 @@ void SiteSurveyPageController::resetFlag() {
 }
 
 void SiteSurveyPageController::DoTask() {
+  const std::optional<JoinTarget> join = JoinAboutToBeSent();
   ::DoTask(context_.Adapter, runFlag);
+  if (!join) return;
+  joinOutcome_.JoinSent(*join);
+  if (context_.Events) emit context_.Events->joining(join->name);
+}
+
+std::optional<JoinTarget> SiteSurveyPageController::JoinAboutToBeSent() const {
+  const ProfileData* task = TaskQueue::GetTaskObject();
+  if (task == nullptr || runFlag != 0 || task->getTaskType() != kTaskConfigure ||
+      task->Profile() == nullptr) {
+    return std::nullopt;
+  }
+  return JoinTargetOf(task->Profile()->data());
+}
+
+void SiteSurveyPageController::FollowJoin() {
+  const std::optional<JoinOutcomeTracker::Failure> failure =
+      joinOutcome_.EndOfTick(linkSeenUp_, [this] { return QueryLastJoinResult(); });
+  if (failure && context_.Events) emit context_.Events->joinFailed(failure->name, failure->reason);
+}
+
+std::optional<ZX_LAST_JOIN_RESULT> SiteSurveyPageController::QueryLastJoinResult() {
+  ZX_LAST_JOIN_RESULT result{};
+  uint32_t returned = 0;
+  if (!context_.Adapter.OidQueryInformation(ZX_OID_802_11_LAST_JOIN_RESULT, &result, sizeof result,
+                                            &returned) ||
+      returned != sizeof result) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+void SiteSurveyPageController::ShowScanInProgress(bool scanning) {
+  scanningNote_->setVisible(scanning && tableData_->rowCount() == 0);
+  if (scanning) {
+    scanningNote_->resize(ui_->ApList->viewport()->size());
+    scanningNote_->repaint();  // the scan wait holds the event loop: paint the note now
+  }
 }

@@ -19,9 +19,12 @@
 #include "pages/AppContext.h"
 #include "survey/ConnectDialogReceiver.h"
 #include "survey/ConnectRequest.h"
+#include "survey/JoinOutcomeTracker.h"
 
 class QWidget;
 class QDialog;
+class QLabel;
+class QSortFilterProxyModel;
 class AccessPointTableModel;
 
 namespace Ui {
@@ -77,19 +80,30 @@ class SiteSurveyPageController : public QObject,
   // Marks the connected row and asks for a rescan while the connected network is missing
   // from the list.
   void ProbeConnectStatus();
-  // WPA kind (0 none, 1 WPA with 802.1X, 2 WPA-PSK, 3 WPA-None) of the entry behind
+  // WPA kind (0 none, 1 WPA with 802.1X, 2 WPA-PSK, 3 WPA-None; for an RSN element without
+  // a WPA element 4 WPA2 with 802.1X, 5 WPA2-PSK, 6 WPA3-SAE) of the entry behind
   // CurrentSelectedItem.
   unsigned IsItemWPA() const;
 
   // Task engine entry points (the queue itself is the engine's).
   void SetTaskQueue(std::unique_ptr<ProfileRecord> record) override;
   void resetFlag() override;
+  // Applies the oldest task; a join among them is followed until it completes or fails.
   void DoTask();
+
+  // While the first scan runs, the empty table says "Scanning…".
+  void ShowScanInProgress(bool scanning);
 
   const AccessPointTableModel& tableData() const { return *tableData_; }
 
  private:
   void QueueRescan();
+  // The join that the next DoTask will send, if its oldest task is one.
+  std::optional<JoinTarget> JoinAboutToBeSent() const;
+  // End of a tick: a followed join that did not complete is asked about, and its failure
+  // reported.
+  void FollowJoin();
+  std::optional<ZX_LAST_JOIN_RESULT> QueryLastJoinResult();
   // Takes the selected row into CurrentSelectedItem; alerts and answers false when no row
   // is selected.
   bool TakeSelectedItem();
@@ -105,12 +119,17 @@ class SiteSurveyPageController : public QObject,
   bool AskSecuritySettings(unsigned kind, const std::string& encryption);
   // Selects nothing after the rows changed.
   void DeselectAll();
+  // The data row (the scan-list position) behind the row the user selected in the sorted
+  // view; -1 when none is selected. The only place that maps the view to the data.
+  int SelectedDataRow() const;
 
   AppContext& context_;
   Outlets outlets_;
   QWidget* widget_ = nullptr;  // the tab page, owned by the tab view once inserted
   std::unique_ptr<Ui::SiteSurveyPage> ui_;
-  AccessPointTableModel* tableData_ = nullptr;  // owned by this controller
+  AccessPointTableModel* tableData_ = nullptr;   // owned by this controller
+  QSortFilterProxyModel* sortedRows_ = nullptr;  // what the view shows; owned by this controller
+  QLabel* scanningNote_ = nullptr;               // over the empty table during a scan
   platform::RunLoopTimer* SiteSurveyTimer = nullptr;
 
   int CurrentSelectedItem = 0;  // selected row + 1, taken when a button acts; 0 = none
@@ -123,4 +142,6 @@ class SiteSurveyPageController : public QObject,
   SecuritySettings Security;    // the security dialog's last choices
   int HiddenSSIDlen = 0;        // the hidden-network dialog's last name
   uint8_t HiddenSSIDtext[32]{};
+  bool linkSeenUp_ = false;  // the last probe's connect-status query answered "connected"
+  JoinOutcomeTracker joinOutcome_;
 };

@@ -17,6 +17,7 @@
 #include "platform/AlertPanel.h"
 #include "survey/ConnectDialogReceiver.h"
 #include "survey/ConnectRequest.h"
+#include "survey/KeyDialogKeyboard.h"
 #include "survey/SecurityKeyControls.h"
 #include "ui_WEPSettingController.h"
 
@@ -37,6 +38,11 @@ WEPSettingController::WEPSettingController(AppContext& context, QObject* parent)
       {ui_->WEPKey1Radio, ui_->WEPKey2Radio, ui_->WEPKey3Radio, ui_->WEPKey4Radio},
       {ui_->WEPKey1Combo, ui_->WEPKey2Combo, ui_->WEPKey3Combo, ui_->WEPKey4Combo},
       {ui_->WEPKey1Text, ui_->WEPKey2Text, ui_->WEPKey3Text, ui_->WEPKey4Text}});
+  keyboard_ = new KeyDialogKeyboard(window_, ui_->OKButton, ui_->buttonLayout,
+                                    {ui_->WEPKey1Text, ui_->WEPKey2Text, ui_->WEPKey3Text,
+                                     ui_->WEPKey4Text, ui_->WPAPreSharedKey},
+                                    {ui_->WEPKey1Text, ui_->WEPKey2Text, ui_->WEPKey3Text,
+                                     ui_->WEPKey4Text, ui_->WPAPreSharedKey});
 
   connect(ui_->OKButton, &QPushButton::clicked, this, &WEPSettingController::OnOK);
   connect(ui_->CancelButton, &QPushButton::clicked, this, &WEPSettingController::OnCANCEL);

@@ -17,6 +17,7 @@
 class QWidget;
 class QDialog;
 class SecurityKeyControls;
+class KeyDialogKeyboard;
 namespace Ui {
 class WEPSettingController;
 }
@@ -40,8 +41,8 @@ class WEPSettingController : public QObject {
   QDialog* window() const { return window_; }
 
   // Preparation by the survey page.
-  // Rebuilds the authentication list with "WPA-NONE" (0) or "WPA-PSK" (1) as third item;
-  // any other n changes nothing.
+  // Rebuilds the authentication list with "WPA-NONE" (0) or "WPA-PSK" (1) as third item,
+  // or "WPA-PSK" and "WPA2-PSK" (2) as third and fourth; any other n changes nothing.
   void setAuthenTypeComboText(int n);
   void setAuthenTypeCombo(int index);
   void setEncryTypeCombo(int index);
@@ -70,6 +71,7 @@ class WEPSettingController : public QObject {
   QDialog* window_ = nullptr;
   std::unique_ptr<Ui::WEPSettingController> ui_;
   std::unique_ptr<SecurityKeyControls> keyControls_;
+  KeyDialogKeyboard* keyboard_ = nullptr;  // child of the dialog: focus, default, masking
 
   // The WEP keys as bytes (at most 13 and a terminating zero) and their lengths, kept
   // from one OK that involved WEP to the next.

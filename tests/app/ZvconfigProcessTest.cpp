@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// zvconfig as a process: the wait for a console user, and the first supervision tick's
-// initialisation as trelvaned's journal records it.
+// zvconfig as a process: its command line, the wait for a console user, and the first
+// supervision tick's initialisation as trelvaned's journal records it.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -102,6 +102,92 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// What a zvconfig run with `arguments` and no display printed, and how it ended (-1 when it
+// was still running after `waitMs` and had to be killed).
+struct Finished {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  return text;
+}
+
+Finished RunToEnd(const std::vector<std::string>& arguments, int waitMs) {
+  const std::string path = ZvconfigPath();
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    // No display: a program that went on to the console-user wait would never end.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::execv(path.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  Finished finished;
+  int status = 0;
+  for (int waited = 0; waited < waitMs / 10; ++waited) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (finished.status == -1 && ::waitpid(pid, &status, WNOHANG) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  finished.out = ReadAll(out[0]);
+  finished.err = ReadAll(err[0]);
+  ::close(out[0]);
+  ::close(err[0]);
+  return finished;
+}
+
+TEST(ZvconfigCommandLine, HelpVersionAndWrongOptionsEndBeforeTheConsoleUserWait) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;  // a part of standard output ("" for none)
+    const char* err;  // a part of standard error ("" for none)
+    int waitMs = 10000;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "--version", ""},
+      {{"-h"}, 0, "--help", ""},
+      {{"--version"}, 0, "zvconfig 1.", ""},
+      {{"--frobnicate"}, 2, "", "Unknown option 'frobnicate'"},
+      {{"--frobnicate"}, 2, "", "--help"},
+      {{"-x"}, 2, "", "Unknown option"},
+      // The window system's options pass through: the program goes on to the wait.
+      {{"-style", "fusion"}, -1, "Current User: \t", "", 800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const Finished finished = RunToEnd(c.arguments, c.waitMs);
+    EXPECT_EQ(finished.status, c.status) << finished.err;
+    EXPECT_NE(finished.out.find(c.out), std::string::npos) << finished.out;
+    EXPECT_NE(finished.err.find(c.err), std::string::npos) << finished.err;
+    if (c.status != -1) {
+      EXPECT_EQ(finished.out.find("Current User"), std::string::npos) << "no console-user wait";
+    }
+  }
 }
 
 class ZvconfigProcessTest : public ::testing::Test {

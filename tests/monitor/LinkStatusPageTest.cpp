@@ -10,6 +10,7 @@
 
 #include "MonitorPageFixture.h"
 #include "monitor/LinkFigures.h"
+#include "monitor/LinkHistoryChart.h"
 #include "monitor/LinkStatusPageController.h"
 #include "support/EventLoop.h"
 #include "support/Journal.h"
@@ -176,6 +177,32 @@ TEST_F(LinkStatusPageTest, everyWayOfHavingNoLinkBlanksThePage) {
   G_bCheckedProfileConnect = 1;
   page.OnTimer();
   EXPECT_EQ(G_bCheckedProfileConnect, 1);
+}
+
+TEST_F(LinkStatusPageTest, chartFollowsTheShownFiguresAndMarksTheLinkComingAndGoing) {
+  StartService(kScenario);
+  page.awakeFromNib();
+  std::vector<std::pair<QString, int>> reported;
+  QObject::connect(&page, &LinkStatusPageController::LinkShown,
+                   [&](const QString&, const QString& network, int signal) {
+                     reported.emplace_back(network, signal);
+                   });
+  page.OnTimer();  // not associated yet
+  Associate(kName32);
+  page.OnTimer();
+  const QList<QPointF> signal = page.historyChart()->SignalPoints();
+  ASSERT_EQ(signal.size(), 1);
+  EXPECT_EQ(signal[0].y(), Bar("SignalStrength")) << "the chart shows the bar's figure";
+  EXPECT_EQ(page.historyChart()->QualityPoints().at(0).y(), Bar("LinkQuality"));
+  EXPECT_EQ(page.historyChart()->EventPoints(LinkEventKind::Joined).size(), 1);
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported[0].first, "");
+  EXPECT_EQ(reported[1], std::make_pair(QString(kName32), Bar("SignalStrength")));
+
+  SetU32(OID_802_11_DISASSOCIATE, 0);
+  page.OnTimer();
+  EXPECT_EQ(page.historyChart()->EventPoints(LinkEventKind::Lost).size(), 1);
+  EXPECT_EQ(page.historyChart()->SignalPoints().size(), 1) << "no sample without a link";
 }
 
 TEST_F(LinkStatusPageTest, everyOutletIsNamedForScreenReaders) {

@@ -8,6 +8,8 @@
 
 #include "MonitorPageFixture.h"
 #include "monitor/StatisticsPageController.h"
+#include "monitor/TrafficHistoryChart.h"
+#include "support/EventLoop.h"
 #include "support/Journal.h"
 
 namespace {
@@ -76,6 +78,34 @@ TEST_F(StatisticsPageTest, resetShowsZerosAtOnceAndSendsAnEmptySet) {
   // The next refresh shows what the driver reports after its reset.
   page.OnTimer();
   EXPECT_EQ(Shown(), zeros);
+}
+
+TEST_F(StatisticsPageTest, resetButtonStartsANewSegmentOfRatesNeverANegativeOne) {
+  StartService(kCounterScenario);
+  const auto refresh = [&] {
+    zvtest::RunEventLoopFor(20);  // time moves between refreshes
+    page.OnTimer();
+  };
+  refresh();
+  refresh();
+  ASSERT_EQ(page.history().samples().size(), 1u);
+  EXPECT_EQ(page.historyChart()->TransmittedPoints().size(), 1);
+
+  QTest::mouseClick(page.widget()->findChild<QPushButton*>("ResetCounter"), Qt::LeftButton);
+  refresh();  // the driver's counters went back to zero: the new baseline
+  refresh();
+
+  const auto& samples = page.history().samples();
+  ASSERT_EQ(samples.size(), 2u);
+  EXPECT_TRUE(samples[1].startsSegment);
+  for (const auto& points :
+       {page.historyChart()->TransmittedPoints(), page.historyChart()->ReceivedPoints(),
+        page.historyChart()->RetryPoints()}) {
+    EXPECT_EQ(points.size(), 2);
+    for (const QPointF& point : points) EXPECT_GE(point.y(), 0);
+  }
+  EXPECT_TRUE(Text(page.widget(), "TrafficRates").startsWith("Transmit 0.0 frames/s"))
+      << Text(page.widget(), "TrafficRates").toStdString();
 }
 
 TEST_F(StatisticsPageTest, withoutADeviceEveryFieldReadsZeroAndNothingIsAsked) {

@@ -140,10 +140,24 @@ TEST_F(ProfileEditorTest, AuthenticationAndEncryptionRules) {
   EXPECT_TRUE(Control<QWidget>("Channel")->isVisibleTo(editor_.window()));
   EXPECT_TRUE(Enabled("PreambleType"));
   Choose("NetworkType", 1);
-  EXPECT_EQ(Items(Control<QComboBox>("AuthenType")), (QStringList{"Open", "Shared", "WPA-PSK"}));
+  EXPECT_EQ(Items(Control<QComboBox>("AuthenType")),
+            (QStringList{"Open", "Shared", "WPA-PSK", "WPA2-PSK"}));
   EXPECT_FALSE(Control<QWidget>("Channel")->isVisibleTo(editor_.window()));
   EXPECT_FALSE(Control<QWidget>("ChannelText")->isVisibleTo(editor_.window()));
   EXPECT_FALSE(Enabled("PreambleType"));
+
+  // WPA2-PSK is of the WPA class: the same ciphers and key controls, and moving between the
+  // two WPA items keeps the cipher.
+  Choose("AuthenType", 2);
+  Choose("EncryType", 1);
+  Choose("AuthenType", 3);
+  EXPECT_EQ(Items(Control<QComboBox>("EncryType")), (QStringList{"TKIP", "AES"}));
+  EXPECT_EQ(Control<QComboBox>("EncryType")->currentIndex(), 1);
+  EXPECT_TRUE(Enabled("WPAPreSharedKey"));
+  EXPECT_FALSE(Enabled("WEPKey1Text") || Enabled("WEPKey1Combo") || Enabled("WEPKey1Radio"));
+  Choose("AuthenType", 1);
+  EXPECT_EQ(Items(Control<QComboBox>("EncryType")), (QStringList{"NONE", "WEP"}));
+  EXPECT_EQ(Control<QComboBox>("EncryType")->currentIndex(), 0);
 }
 
 TEST_F(ProfileEditorTest, NextProfileNameCountsOnlyTheNumberAfterTheFourthCharacter) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,7 +49,9 @@ const std::string kScenario = R"({"networks": [
    "wep_key": "6162636465", "wep_auth": "both"},
   {"ssid": "ZvWpa", "bssid": "00:0C:41:00:00:02", "channel": 6, "security": "wpa-psk",
    "passphrase": ")" + kPassphrase63 +
-                              R"(", "cipher": "tkip"}
+                              R"(", "cipher": "tkip"},
+  {"ssid": "ZvWpa2", "bssid": "00:0C:41:00:00:03", "channel": 9, "security": "wpa2-psk",
+   "passphrase": "wpa2-profile-key"}
 ]})";
 
 // A stored profile as the editor writes it; `changes` override the defaults.
@@ -259,6 +262,85 @@ TEST_F(ProfilePageTest, WpaKeyOf64HexDigitsIsTakenAsIsAndA63CharacterOneIsAPassp
   EXPECT_EQ(AssociatedSsid(), "ZvWpa");
 }
 
+TEST_F(ProfilePageTest, Wpa2ProfileRoundTripsThroughTheEditorAndJoinsWithAuthMode7) {
+  // The editor stores WPA2-PSK by its list position, 3, with WPA's cipher rule.
+  QTimer::singleShot(0, [this] {
+    QDialog* sheet = editor_->window();
+    auto* networkType = sheet->findChild<QComboBox*>("NetworkType");
+    networkType->setCurrentIndex(1);
+    emit networkType->activated(1);
+    auto* authentication = sheet->findChild<QComboBox*>("AuthenType");
+    authentication->setCurrentIndex(3);
+    emit authentication->activated(3);
+    auto* encryption = sheet->findChild<QComboBox*>("EncryType");
+    encryption->setCurrentIndex(1);
+    emit encryption->activated(1);
+    sheet->findChild<QComboBox*>("SSID")->setCurrentText("ZvWpa2");
+    sheet->findChild<QLineEdit*>("WPAPreSharedKey")->setText("wpa2-profile-key");
+    QTest::mouseClick(sheet->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+  });
+  G_bDeviceExist = 1;
+  page_->OnAdd();
+  const ProfileList stored = ProfileStore(*prefs_).LoadProfiles();
+  ASSERT_EQ(stored.RowCount(), 1u);
+  EXPECT_EQ(EntryText(stored.Row(0), key::kAuthenticationType), "3");
+  EXPECT_EQ(EntryText(stored.Row(0), key::kEncryptionType), "1");
+  EXPECT_EQ(Table()->model()->index(0, ProfileTableModel::Authentication).data().toString(),
+            "WPA2-PSK");
+  EXPECT_EQ(Table()->model()->index(0, ProfileTableModel::Encryption).data().toString(), "AES");
+
+  // Activation sends the WPA2 series: AuthMode 7, AES, the WPA key record through ADD_WPA.
+  DoubleClick(0);
+  auto lines = ApplyQueuedTasks();
+  EXPECT_EQ(SetPayloads(lines, OID_802_11_AUTHENTICATION_MODE),
+            (std::vector<std::vector<uint8_t>>{{7, 0, 0, 0}}));
+  EXPECT_EQ(SetPayloads(lines, OID_802_11_WEP_STATUS),
+            (std::vector<std::vector<uint8_t>>{{6, 0, 0, 0}}));
+  const auto wpa = SetPayloads(lines, ZX_OID_802_11_ADD_WPA);
+  ASSERT_EQ(wpa.size(), 1u);
+  EXPECT_EQ(wpa[0].size(), 71u);
+  EXPECT_TRUE(SetPayloads(lines, OID_802_11_ADD_KEY).empty());
+  EXPECT_EQ(QueryU32(OID_GEN_MEDIA_CONNECT_STATUS), 0u);
+  EXPECT_EQ(AssociatedSsid(), "ZvWpa2");
+
+  // Re-application from the activation record sends the same.
+  page_->CheckProfileSettingForConnect();
+  lines = ApplyQueuedTasks();
+  EXPECT_EQ(SetPayloads(lines, OID_802_11_AUTHENTICATION_MODE),
+            (std::vector<std::vector<uint8_t>>{{7, 0, 0, 0}}));
+  EXPECT_EQ(AssociatedSsid(), "ZvWpa2");
+}
+
+TEST_F(ProfilePageTest, StoredAuthenticationTypesOtherThan3ActivateAsBefore) {
+  // Files written before WPA2 existed: 2 is WPA-PSK or WPA-None by network type, and a
+  // hand-edited 7 takes the WPA path it always took.
+  const struct {
+    const char* authentication;
+    const char* networkType;
+    uint8_t authMode;
+  } cases[] = {{"2", "1", 4}, {"2", "0", 5}, {"7", "1", 4}, {"3", "1", 7}};
+  PlistArray list;
+  for (const auto& c : cases) {
+    list.push_back(PlistValue(Profile({{key::kSsid, "ZvWpa2"},
+                                       {key::kAuthenticationType, c.authentication},
+                                       {key::kNetworkType, c.networkType},
+                                       {key::kChannel, "9"},
+                                       {key::kWpaPsk, "wpa2-profile-key"}})));
+  }
+  StoreProfiles(list);
+  for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+    SCOPED_TRACE(row);
+    DoubleClick(row);
+    const auto lines = ApplyQueuedTasks();
+    EXPECT_EQ(SetPayloads(lines, OID_802_11_AUTHENTICATION_MODE),
+              (std::vector<std::vector<uint8_t>>{{cases[row].authMode, 0, 0, 0}}));
+    EXPECT_EQ(
+        SetPayloads(lines, cases[row].authMode == 5 ? OID_802_11_ADD_KEY : ZX_OID_802_11_ADD_WPA)
+            .size(),
+        1u);
+  }
+}
+
 TEST_F(ProfilePageTest, DeletedActivatedProfileIsNotAppliedWhenTheAdapterReturns) {
   StoreProfiles({PlistValue(Profile({{key::kProfileName, "A"}})),
                  PlistValue(Profile({{key::kProfileName, "B"}}))});
@@ -275,6 +357,24 @@ TEST_F(ProfilePageTest, DeletedActivatedProfileIsNotAppliedWhenTheAdapterReturns
   page_->CheckProfileSettingForConnect();
   EXPECT_TRUE(ProfileDataQueue.empty());
   EXPECT_TRUE(SetPayloads(ApplyQueuedTasks(), OID_802_11_SSID).empty());
+}
+
+TEST_F(ProfilePageTest, DeleteAsksAboutTheProfileByNameAndKeepsItWhenDeclined) {
+  StoreProfiles({PlistValue(Profile({{key::kProfileName, "Home"}})),
+                 PlistValue(Profile({{key::kProfileName, "Office"}}))});
+  alerts_.confirmAnswer = false;
+  Select(1);
+  page_->OnDelete();
+  EXPECT_EQ(alerts_.questions, (std::vector<zvtest::RecordingAlertPanel::Alert>{
+                                   {"Delete the profile \"Office\"?", "Delete"}}));
+  EXPECT_EQ(Table()->model()->rowCount(), 2) << "declined: nothing deleted";
+
+  alerts_.confirmAnswer = true;
+  Select(1);
+  page_->OnDelete();
+  ASSERT_EQ(Table()->model()->rowCount(), 1);
+  EXPECT_EQ(Table()->model()->index(0, ProfileTableModel::Profile).data().toString(), "Home");
+  EXPECT_TRUE(alerts_.alerts.empty());
 }
 
 TEST_F(ProfilePageTest, ActivationFollowsItsProfileWhenARowAboveIsDeleted) {

@@ -222,7 +222,12 @@ TEST(ProfileItemTest, RowTextsFollowTheStoredNumbers) {
       {"2", "1", "0", "WPA-NONE", "UnKnown", "Ad Hoc"},
       {"2", "0", "1", "WPA-PSK", "TKIP", "Infrastructure"},
       {"2", "1", "1", "WPA-PSK", "AES", "Infrastructure"},
+      {"3", "0", "1", "WPA2-PSK", "TKIP", "Infrastructure"},
+      {"3", "1", "1", "WPA2-PSK", "AES", "Infrastructure"},
+      {"3", "1", "0", "WPA2-PSK", "AES", "Ad Hoc"},
       {"7", "5", "1", "7", "5", "Infrastructure"},
+      {"7", "1", "1", "7", "1", "Infrastructure"},
+      {"6", "1", "1", "6", "1", "Infrastructure"},
       {"0", "3", "4", "Open", "3", "4"},
   };
   for (const auto& c : cases) {

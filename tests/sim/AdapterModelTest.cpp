@@ -3,6 +3,7 @@
 // scan list, and how its figures move. A fake clock makes traffic deterministic.
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -186,6 +187,10 @@ struct JoinCase {
   std::function<void(Adapter&)> configure;
   std::vector<uint8_t> target;  // 36 bytes: SSID record; 6 bytes: BSSID
   bool joins;
+  // ZX_OID_802_11_LAST_JOIN_RESULT's Reason (and Detail) after a refused join, where the
+  // case shows one.
+  std::optional<uint32_t> reason = std::nullopt;
+  uint32_t detail = 0;
 };
 
 std::vector<uint8_t> Bssid(uint8_t last) {
@@ -210,7 +215,7 @@ TEST(AdapterModel, AssociatesOnlyWithTheRightSettingsAndKey) {
   const JoinCase cases[] = {
       {"open network by BSSID", [](Adapter& a) { Infrastructure(a, 0, 1); }, Bssid(1), true},
       {"open network with WEP switched on", [](Adapter& a) { Infrastructure(a, 0, 0); }, Bssid(1),
-       false},
+       false, ZxJoinReasonAssociationRefused, 10},
       {"WEP, right key in the transmit slot",
        [&](Adapter& a) {
          Infrastructure(a, 0, 0);
@@ -222,7 +227,7 @@ TEST(AdapterModel, AssociatesOnlyWithTheRightSettingsAndKey) {
          Infrastructure(a, 0, 0);
          a.SetAll({{OID_802_11_ADD_KEY, KeyRecord(0x80000000, {0xA1, 0xB2, 0xC3, 0xD4, 0xE6})}});
        },
-       Bssid(2), false},
+       Bssid(2), false, ZxJoinReasonWrongKey},
       {"WEP, right key but another slot transmits",
        [&](Adapter& a) {
          Infrastructure(a, 0, 0);
@@ -243,7 +248,7 @@ TEST(AdapterModel, AssociatesOnlyWithTheRightSettingsAndKey) {
          Infrastructure(a, 0, 0);
          a.SetAll({{OID_802_11_ADD_KEY, KeyRecord(0x80000000, wep128)}});
        },
-       Bssid(3), false},
+       Bssid(3), false, ZxJoinReasonAuthRefused, 13},
       {"WEP shared-key network, shared authentication",
        [&](Adapter& a) {
          Infrastructure(a, 1, 0);
@@ -263,15 +268,46 @@ TEST(AdapterModel, AssociatesOnlyWithTheRightSettingsAndKey) {
          a.SetAll({{ZX_OID_802_11_ADD_WPA,
                     KeyRecord(0x80000000, Pmk("tkip-passphrasE", "ZvHomeTKIP"))}});
        },
-       Bssid(4), false},
+       Bssid(4), false, ZxJoinReasonWrongKey, 15},
       {"WPA-PSK AES network asked for TKIP",
        [](Adapter& a) {
          Infrastructure(a, 4, 4);
          a.SetAll({{ZX_OID_802_11_ADD_WPA,
                     KeyRecord(0x80000000, Pmk("aes-passphrase-2006", "ZvOfficeAES"))}});
        },
-       Bssid(5), false},
-      {"WPA with 802.1X", [](Adapter& a) { Infrastructure(a, 3, 4); }, Bssid(6), false},
+       Bssid(5), false, ZxJoinReasonAssociationRefused, 10},
+      {"WPA with 802.1X", [](Adapter& a) { Infrastructure(a, 3, 4); }, Bssid(6), false,
+       ZxJoinReasonSecurityUnsupported},
+      {"WPA2-PSK AES, right key",
+       [](Adapter& a) {
+         Infrastructure(a, 7, 6);
+         a.SetAll({{ZX_OID_802_11_ADD_WPA,
+                    KeyRecord(0x80000000, Pmk("wpa2-home-passphrase", "ZvHomeWPA2"))}});
+       },
+       Bssid(0x0B), true},
+      {"WPA2-PSK network asked for WPA-PSK",
+       [](Adapter& a) {
+         Infrastructure(a, 4, 6);
+         a.SetAll({{ZX_OID_802_11_ADD_WPA,
+                    KeyRecord(0x80000000, Pmk("wpa2-home-passphrase", "ZvHomeWPA2"))}});
+       },
+       Bssid(0x0B), false, ZxJoinReasonAssociationRefused, 10},
+      {"WPA2-PSK, key of another passphrase",
+       [](Adapter& a) {
+         Infrastructure(a, 7, 6);
+         a.SetAll({{ZX_OID_802_11_ADD_WPA,
+                    KeyRecord(0x80000000, Pmk("wpa2-home-passphrasE", "ZvHomeWPA2"))}});
+       },
+       Bssid(0x0B), false, ZxJoinReasonWrongKey, 15},
+      {"WPA2-PSK AES network asked for TKIP",
+       [](Adapter& a) {
+         Infrastructure(a, 7, 4);
+         a.SetAll({{ZX_OID_802_11_ADD_WPA,
+                    KeyRecord(0x80000000, Pmk("wpa2-home-passphrase", "ZvHomeWPA2"))}});
+       },
+       Bssid(0x0B), false, ZxJoinReasonAssociationRefused, 10},
+      {"WPA2 with 802.1X", [](Adapter& a) { Infrastructure(a, 6, 6); }, Bssid(0x0C), false,
+       ZxJoinReasonSecurityUnsupported},
       {"hidden network by its real name",
        [](Adapter& a) {
          Infrastructure(a, 4, 6);
@@ -287,15 +323,16 @@ TEST(AdapterModel, AssociatesOnlyWithTheRightSettingsAndKey) {
        },
        SsidRecord("ZvAdhocWpaNone"), true},
       {"ad hoc network asked for in infrastructure mode",
-       [](Adapter& a) { Infrastructure(a, 0, 1); }, SsidRecord("ZvAdhocOpen"), false},
+       [](Adapter& a) { Infrastructure(a, 0, 1); }, SsidRecord("ZvAdhocOpen"), false,
+       ZxJoinReasonNotFound},
       {"radio off",
        [](Adapter& a) {
          Infrastructure(a, 0, 1);
          a.SetAll({{ZX_OID_802_11_RADIO, U32(0)}});
        },
-       Bssid(1), false},
+       Bssid(1), false, ZxJoinReasonRadioOff},
       {"network not in range", [](Adapter& a) { Infrastructure(a, 0, 1); }, SsidRecord("Elsewhere"),
-       false},
+       false, ZxJoinReasonNotFound},
   };
   for (const JoinCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,6 +341,12 @@ TEST(AdapterModel, AssociatesOnlyWithTheRightSettingsAndKey) {
     const uint32_t oid = c.target.size() == 6 ? OID_802_11_BSSID : OID_802_11_SSID;
     ASSERT_EQ(adapter.Set(oid, c.target).status, 0);
     EXPECT_EQ(adapter.Connected(), c.joins);
+    const auto result = As<ZX_LAST_JOIN_RESULT>(adapter.Query(ZX_OID_802_11_LAST_JOIN_RESULT, 12));
+    EXPECT_EQ(result.State, c.joins ? ZxJoinJoined : ZxJoinFailed);
+    if (c.reason) {
+      EXPECT_EQ(result.Reason, *c.reason);
+      EXPECT_EQ(result.Detail, c.detail);
+    }
     if (c.joins) {
       const uint32_t size = static_cast<uint32_t>(c.target.size());
       EXPECT_EQ(adapter.Query(oid, size).out, c.target) << "the link is reported back";
@@ -325,6 +368,26 @@ TEST(AdapterModel, ChecksTheKeyAgainstThePublishedDerivation) {
   adapter.SetAll({{ZX_OID_802_11_ADD_WPA, KeyRecord(0x80000000, published)},
                   {OID_802_11_SSID, SsidRecord("IEEE")}});
   EXPECT_TRUE(adapter.Connected());
+}
+
+TEST(AdapterModel, MixedModeTakesWpaAndWpa2AndSaeIsNeverJoined) {
+  sim::Scenario scenario = sim::ParseScenario(R"({"networks": [
+      {"ssid": "Mixed", "bssid": "02:00:00:00:00:01", "channel": 6, "security": "wpa2-psk",
+       "passphrase": "mixed-mode-key", "cipher": "tkip", "wpa_element": true},
+      {"ssid": "Sae", "bssid": "02:00:00:00:00:02", "channel": 1, "security": "wpa3-sae"}]})");
+  const struct {
+    const char* ssid;
+    uint32_t auth;
+    bool joins;
+  } cases[] = {{"Mixed", 4, true}, {"Mixed", 7, true}, {"Mixed", 5, false}, {"Sae", 7, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ssid) + " " + std::to_string(c.auth));
+    Adapter adapter(scenario);
+    Infrastructure(adapter, c.auth, 4);
+    adapter.SetAll({{ZX_OID_802_11_ADD_WPA, KeyRecord(0x80000000, Pmk("mixed-mode-key", c.ssid))},
+                    {OID_802_11_SSID, SsidRecord(c.ssid)}});
+    EXPECT_EQ(adapter.Connected(), c.joins);
+  }
 }
 
 TEST(AdapterModel, UnknownAdHocNameStartsANetworkOnTheConfiguredChannel) {
@@ -431,6 +494,29 @@ TEST(AdapterModel, ReapplyRequestThenReadyAfterTheGivenNotReadyAnswers) {
   EXPECT_EQ(ready(), 0u);
   EXPECT_EQ(ready(), 1u);
   EXPECT_EQ(ready(), 0u);
+}
+
+TEST(AdapterModel, SwitchingTheRadioBackOnAsksForReapplication) {
+  Adapter adapter;
+  auto request = [&] {
+    return As<uint32_t>(adapter.Query(ZX_OID_802_11_QUERY_REAPPLY_REQUEST, 4));
+  };
+  auto ready = [&] { return As<uint32_t>(adapter.Query(ZX_OID_802_11_QUERY_REAPPLY_READY, 4)); };
+  adapter.SetAll({{ZX_OID_802_11_RADIO, U32(1)}});
+  EXPECT_EQ(request(), 0u) << "a radio that was on already asks for nothing";
+  adapter.SetAll({{ZX_OID_802_11_RADIO, U32(0)}});
+  EXPECT_EQ(request(), 0u);
+  adapter.SetAll({{ZX_OID_802_11_RADIO, U32(1)}});
+  EXPECT_EQ(request(), 1u);
+  EXPECT_EQ(ready(), 1u);
+  EXPECT_EQ(request(), 0u) << "asked once";
+}
+
+TEST(AdapterModel, LastJoinResultStartsWithNoJoin) {
+  Adapter adapter;
+  EXPECT_EQ(adapter.Query(ZX_OID_802_11_LAST_JOIN_RESULT, 12).out, std::vector<uint8_t>(12, 0));
+  EXPECT_EQ(adapter.Query(ZX_OID_802_11_LAST_JOIN_RESULT, 11).status, wire::kStatusBadSize);
+  EXPECT_EQ(adapter.Set(ZX_OID_802_11_LAST_JOIN_RESULT, U32(0)).status, wire::kStatusUnsupported);
 }
 
 // One statistics counter, read by value (the record's 64-bit fields are only 4-aligned).

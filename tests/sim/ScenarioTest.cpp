@@ -36,6 +36,18 @@ TEST(Scenario, MalformedFilesNameTheFault) {
       {R"({"networks": [{"ssid": "a", "bssid": "001122334455", "channel": 1,
           "security": "wpa-none", "passphrase": "long enough"}]})",
        "\"wpa-none\" needs \"mode\": \"adhoc\""},
+      {R"({"networks": [{"ssid": "a", "bssid": "001122334455", "channel": 1,
+          "security": "wpa2-psk"}]})",
+       "networks[0].passphrase: required"},
+      {R"({"networks": [{"ssid": "a", "bssid": "001122334455", "channel": 1, "mode": "adhoc",
+          "security": "wpa2-psk", "passphrase": "long enough"}]})",
+       "\"wpa2-psk\" needs \"mode\": \"infrastructure\""},
+      {R"({"networks": [{"ssid": "a", "bssid": "001122334455", "channel": 1,
+          "security": "wpa3-sae", "passphrase": "long enough"}]})",
+       "networks[0].passphrase: not used by \"wpa3-sae\" networks"},
+      {R"({"networks": [{"ssid": "a", "bssid": "001122334455", "channel": 1,
+          "security": "wpa-psk", "passphrase": "long enough", "wpa_element": true}]})",
+       "networks[0].wpa_element: only for \"wpa2-psk\" and \"wpa2-eap\" networks"},
       {R"({"networks": [{"ssid": "a", "bssid": "001122334455", "channel": 1, "raw_ies": "0g"}]})",
        "networks[0].raw_ies: not a hexadecimal digit"},
       {R"({"adapter": {"eeprom_version": "1.x"}})", "adapter.eeprom_version"},
@@ -59,12 +71,14 @@ TEST(Scenario, DefaultNeighbourhoodHasEveryKindOfNetwork) {
   std::set<std::pair<sim::NetworkMode, sim::Security>> kinds;
   std::set<size_t> wepKeyLengths;
   std::set<sim::Cipher> pskCiphers;
+  std::set<sim::Cipher> wpa2Ciphers;
   uint32_t lowest = 14, highest = 1;
   bool hidden = false;
   for (const sim::Network& network : scenario.networks) {
     kinds.insert({network.mode, network.security});
     if (network.security == sim::Security::kWep) wepKeyLengths.insert(network.wepKey.size());
     if (network.security == sim::Security::kWpaPsk) pskCiphers.insert(network.cipher);
+    if (network.security == sim::Security::kWpa2Psk) wpa2Ciphers.insert(network.cipher);
     hidden = hidden || network.hidden;
     lowest = std::min(lowest, network.channel);
     highest = std::max(highest, network.channel);
@@ -75,12 +89,15 @@ TEST(Scenario, DefaultNeighbourhoodHasEveryKindOfNetwork) {
                     {M::kInfrastructure, S::kWep},
                     {M::kInfrastructure, S::kWpaPsk},
                     {M::kInfrastructure, S::kWpaEap},
+                    {M::kInfrastructure, S::kWpa2Psk},
+                    {M::kInfrastructure, S::kWpa2Eap},
                     {M::kAdhoc, S::kOpen},
                     {M::kAdhoc, S::kWpaNone}}) {
     EXPECT_EQ(kinds.count(kind), 1u);
   }
   EXPECT_EQ(wepKeyLengths, (std::set<size_t>{5, 13}));
   EXPECT_EQ(pskCiphers, (std::set<sim::Cipher>{sim::Cipher::kTkip, sim::Cipher::kAes}));
+  EXPECT_EQ(wpa2Ciphers, (std::set<sim::Cipher>{sim::Cipher::kAes}));
   EXPECT_TRUE(hidden);
   EXPECT_EQ(lowest, 1u);
   EXPECT_EQ(highest, 14u);
@@ -139,6 +156,38 @@ TEST(Scenario, ScanEntriesCarryTheNetworksSecurityAndName) {
   EXPECT_EQ(crafted.IELength, 17u);
   EXPECT_EQ(std::vector<uint8_t>(entries[4].begin() + 116 + 12, entries[4].begin() + 116 + 17),
             (std::vector<uint8_t>{0xdd, 0x03, 0x00, 0x50, 0xf2}));
+}
+
+TEST(Scenario, Wpa2AndWpa3NetworksCarryAnRsnElement) {
+  const sim::Scenario scenario = sim::ParseScenario(R"({"networks": [
+    {"ssid": "Wpa2", "bssid": "020000000001", "channel": 6, "security": "wpa2-psk",
+     "passphrase": "12345678"},
+    {"ssid": "Mixed", "bssid": "020000000002", "channel": 6, "security": "wpa2-psk",
+     "passphrase": "12345678", "cipher": "tkip", "wpa_element": true},
+    {"ssid": "Corp2", "bssid": "020000000003", "channel": 1, "security": "wpa2-eap"},
+    {"ssid": "Sae", "bssid": "020000000004", "channel": 1, "security": "wpa3-sae"},
+    {"ssid": "Wpa", "bssid": "020000000005", "channel": 1, "security": "wpa-psk",
+     "passphrase": "12345678"}
+  ]})");
+  std::vector<std::vector<uint8_t>> entries;
+  for (const auto& network : scenario.networks) entries.push_back(sim::BuildScanEntry(network));
+
+  // Version 1, group CCMP, one pairwise suite CCMP, one key-management suite PSK, no
+  // capabilities: AES unless the scenario names TKIP.
+  const std::vector<uint8_t> pskCcmp = {0x01, 0x00, 0x00, 0x0F, 0xAC, 0x04, 0x01, 0x00, 0x00, 0x0F,
+                                        0xAC, 0x04, 0x01, 0x00, 0x00, 0x0F, 0xAC, 0x02, 0x00, 0x00};
+  EXPECT_EQ(Element(entries[0], 48), pskCcmp);
+  EXPECT_TRUE(Element(entries[0], 221).empty()) << "WPA2 only: no WPA element";
+  NDIS_WLAN_BSSID_EX fixed{};
+  std::memcpy(&fixed, entries[0].data(), sizeof(fixed));
+  EXPECT_EQ(fixed.Privacy, 1u);
+
+  EXPECT_EQ(Element(entries[1], 48).at(5), 0x02) << "mixed mode: TKIP";
+  EXPECT_EQ(Element(entries[1], 221).at(21), 0x02) << "mixed mode: WPA element with PSK";
+  EXPECT_EQ(Element(entries[2], 48).at(17), 0x01) << "802.1X";
+  EXPECT_EQ(Element(entries[3], 48).at(17), 0x08) << "SAE";
+  EXPECT_EQ(Element(entries[3], 48).at(18), 0xC0) << "SAE requires protected management";
+  EXPECT_TRUE(Element(entries[4], 48).empty()) << "WPA only: no RSN element";
 }
 
 TEST(Scenario, DocumentedExampleLoads) {

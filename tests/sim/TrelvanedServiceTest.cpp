@@ -87,7 +87,7 @@ TEST_F(Trelvaned, AnswersEveryCatalogueOidWithoutArguments) {
   }
   // The scan list's first block holds the default neighbourhood.
   Reply list = service_.Query(OID_802_11_BSSID_LIST, 4096);
-  EXPECT_EQ(simtest::U32At(list.out, 0), 10u);
+  EXPECT_EQ(simtest::U32At(list.out, 0), 12u);
 }
 
 TEST_F(Trelvaned, JoinsTheNetworkTheUtilitySelectsAndReportsIt) {

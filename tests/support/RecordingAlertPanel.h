@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An alert panel that records each alert instead of showing it and returns at once, as if
-// the user had pressed "OK" straight away.
+// the user had pressed "OK" straight away; questions are recorded apart and answered with
+// `confirmAnswer`.
 #pragma once
 
 #include <functional>
@@ -24,8 +25,16 @@ class RecordingAlertPanel : public platform::AlertPanel {
     if (onAlert) onAlert(alerts.back());
   }
 
+  bool Confirm(const std::string& question, const std::string& acceptLabel) override {
+    questions.push_back({question, acceptLabel});
+    return confirmAnswer;
+  }
+
   // Every alert so far, oldest first.
   std::vector<Alert> alerts;
+  // Every question so far (the question and its accepting button), and the answer given.
+  std::vector<Alert> questions;
+  bool confirmAnswer = true;
   // Called after an alert is recorded (e.g. to look at the program's state at that moment).
   std::function<void(const Alert&)> onAlert;
 };

@@ -25,6 +25,8 @@ struct AddCase {
   const char* bssid;
   int encryItem;  // the editor's EncryType item: 0 TKIP (status 4), 1 AES (status 6)
   const char* storedBssid;
+  const char* authText = "WPA-PSK";  // the editor's AuthenType item as it opens
+  int storedAuth = 2;                // its position, as stored
 };
 
 // Test listings show a case by its label.
@@ -38,7 +40,7 @@ class AddProfileTest : public surveytest::ConnectFixture,
   void SetUp() override { StartWith(surveytest::kNeighbourhood); }
 };
 
-TEST_P(AddProfileTest, wpaPskNetworkOnChannel6BecomesAStoredProfile) {
+TEST_P(AddProfileTest, pskNetworkOnChannel6BecomesAStoredProfile) {
   const AddCase& c = GetParam();
   ModalScript script;
   int tabWhileOpen = -1;
@@ -47,7 +49,7 @@ TEST_P(AddProfileTest, wpaPskNetworkOnChannel6BecomesAStoredProfile) {
     EXPECT_EQ(Control<QComboBox>(d, "SSID")->currentText(), c.ssid);
     EXPECT_EQ(Control<QComboBox>(d, "NetworkType")->currentIndex(), 1);
     EXPECT_EQ(Control<QComboBox>(d, "Channel")->currentText(), "6");
-    EXPECT_EQ(Control<QComboBox>(d, "AuthenType")->currentText(), "WPA-PSK");
+    EXPECT_EQ(Control<QComboBox>(d, "AuthenType")->currentText(), c.authText);
     EXPECT_EQ(Control<QComboBox>(d, "EncryType")->currentIndex(), c.encryItem);
     Type(d, "WPAPreSharedKey", "a-passphrase");
     Press(d, "OKButton");
@@ -67,7 +69,7 @@ TEST_P(AddProfileTest, wpaPskNetworkOnChannel6BecomesAStoredProfile) {
   EXPECT_EQ(EntryText(entry, key::kBssid), c.storedBssid);
   EXPECT_EQ(EntryText(entry, key::kChannel), "6");
   EXPECT_EQ(EntryNumber(entry, key::kNetworkType), 1);
-  EXPECT_EQ(EntryNumber(entry, key::kAuthenticationType), 2);
+  EXPECT_EQ(EntryText(entry, key::kAuthenticationType), std::to_string(c.storedAuth));
   EXPECT_EQ(EntryNumber(entry, key::kEncryptionType), c.encryItem);
   EXPECT_EQ(EntryText(entry, key::kWpaPsk), "a-passphrase");
   // The profile page lists it.
@@ -77,7 +79,9 @@ TEST_P(AddProfileTest, wpaPskNetworkOnChannel6BecomesAStoredProfile) {
 INSTANTIATE_TEST_SUITE_P(
     GroupCiphers, AddProfileTest,
     ::testing::Values(AddCase{"Tkip", "ZvHomeTKIP", "00-1A-2B-3C-00-04", 0, "001A2B3C0004"},
-                      AddCase{"AesCcmp", "ZvHomeAES", "00-1A-2B-3C-00-05", 1, "001A2B3C0005"}),
+                      AddCase{"AesCcmp", "ZvHomeAES", "00-1A-2B-3C-00-05", 1, "001A2B3C0005"},
+                      AddCase{"Wpa2PskAes", "ZvHomeWPA2", "00-1A-2B-3C-00-0C", 1, "001A2B3C000C",
+                              "WPA2-PSK", 3}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Rows that are not WPA-PSK: what the editor opens with, what it stores once the step has

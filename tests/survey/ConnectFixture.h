@@ -46,8 +46,8 @@ namespace surveytest {
 inline const std::string kHexKey64 =
     "00112233445566778899AABBCCDDEEFF00112233445566778899aabbccddeeff";
 
-// Every kind of network the connect request tells apart, and two WPA-PSK networks on
-// channel 6 for adding profiles.
+// Every kind of network the connect request tells apart, two WPA-PSK networks and a
+// WPA2-PSK one on channel 6 for adding profiles.
 inline const std::string kNeighbourhood = R"({"networks": [
   {"ssid": "ZvOpenCafe", "bssid": "00:1A:2B:3C:00:01", "channel": 1},
   {"ssid": "ZvWep128Shared", "bssid": "00:1A:2B:3C:00:03", "channel": 4, "security": "wep",
@@ -63,7 +63,15 @@ inline const std::string kNeighbourhood = R"({"networks": [
   {"ssid": "ZvHiddenLab", "bssid": "00:1A:2B:3C:00:09", "channel": 14, "hidden": true,
    "security": "wpa-psk", "passphrase": "hidden-lab-key", "cipher": "aes"},
   {"ssid": "ZvHexTKIP", "bssid": "00:1A:2B:3C:00:0B", "channel": 7, "security": "wpa-psk",
-   "passphrase": ")" + kHexKey64 + R"(", "cipher": "tkip"}
+   "passphrase": ")" + kHexKey64 + R"(", "cipher": "tkip"},
+  {"ssid": "ZvHomeWPA2", "bssid": "00:1A:2B:3C:00:0C", "channel": 6, "security": "wpa2-psk",
+   "passphrase": "wpa2-home-key"},
+  {"ssid": "ZvMixedWPA2", "bssid": "00:1A:2B:3C:00:0D", "channel": 2, "security": "wpa2-psk",
+   "passphrase": "mixed-mode-key", "cipher": "tkip", "wpa_element": true},
+  {"ssid": "ZvCorpWPA2", "bssid": "00:1A:2B:3C:00:0E", "channel": 5, "security": "wpa2-eap"},
+  {"ssid": "ZvSaeOnly", "bssid": "00:1A:2B:3C:00:0F", "channel": 3, "security": "wpa3-sae"},
+  {"ssid": "ZvHiddenWPA2", "bssid": "00:1A:2B:3C:00:10", "channel": 12, "hidden": true,
+   "security": "wpa2-psk", "passphrase": "hidden-wpa2-key", "cipher": "tkip"}
 ]})";
 
 // Answers modal dialogs as they open: every 10 ms it looks at the active modal dialog and
@@ -118,6 +126,12 @@ inline void Choose(QWidget& root, const char* comboName, int item) {
   QComboBox* combo = Control<QComboBox>(root, comboName);
   combo->setCurrentIndex(item);
   emit combo->activated(item);
+}
+
+inline QStringList Items(const QComboBox* combo) {
+  QStringList items;
+  for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+  return items;
 }
 
 inline void Type(QWidget& root, const char* fieldName, const QString& text) {

@@ -16,6 +16,7 @@
 #include "driver/OidCatalogue.h"
 #include "engine/KeyCheck.h"
 #include "engine/WpaKeyText.h"
+#include "engine/crypto/PasswordHash.h"
 #include "profiles/ProfileStore.h"
 #include "support/Journal.h"
 #include "survey/ConnectFixture.h"
@@ -25,6 +26,7 @@ namespace {
 
 using surveytest::Choose;
 using surveytest::Control;
+using surveytest::Items;
 using surveytest::ModalScript;
 using surveytest::Press;
 using surveytest::Type;
@@ -76,6 +78,16 @@ void PrintTo(const JoinCase& c, std::ostream* os) {
   *os << c.label;
 }
 
+// The pairwise master key of a passphrase and network name, as 64 hexadecimal digits.
+std::string WpaKeyHex(const char* passphrase, const std::string& ssid) {
+  uint8_t key[40] = {};
+  PasswordHash(passphrase, reinterpret_cast<const uint8_t*>(ssid.data()),
+               static_cast<int>(ssid.size()), key);
+  std::string hex;
+  for (int i = 0; i < 32; ++i) hex += QString::asprintf("%02x", key[i]).toStdString();
+  return hex;
+}
+
 void PreSharedKey(QDialog& dialog, const QString& key) {
   Type(dialog, "WPAPreSharedKey", key);
   Press(dialog, "OKButton");
@@ -108,6 +120,33 @@ const JoinCase kJoinCases[] = {
     {"HiddenWpaPskAes", "00-1A-2B-3C-00-09", false, "ZvHiddenLab", "WPA-PSK", "AES",
      [](QDialog& d) { PreSharedKey(d, "hidden-lab-key"); }, Ndis802_11AuthModeWPAPSK,
      Ndis802_11Encryption3Enabled, ZX_OID_802_11_ADD_WPA, 71, 0x80000000u, "ZvHiddenLab"},
+    {"Wpa2PskAesPassphrase", "00-1A-2B-3C-00-0C", false, nullptr, "WPA2-PSK", "AES",
+     [](QDialog& d) {
+       // WPA2-PSK is offered after WPA-PSK and chosen.
+       EXPECT_EQ(Items(Control<QComboBox>(d, "AuthenType")),
+                 (QStringList{"Open", "Shared", "WPA-PSK", "WPA2-PSK"}));
+       PreSharedKey(d, "wpa2-home-key");
+     },
+     Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, ZX_OID_802_11_ADD_WPA, 71,
+     0x80000000u, nullptr},
+    {"Wpa2PskHexKey", "00-1A-2B-3C-00-0C", false, nullptr, "WPA2-PSK", "AES",
+     [](QDialog& d) {
+       PreSharedKey(d, QString::fromStdString(WpaKeyHex("wpa2-home-key", "ZvHomeWPA2")));
+     },
+     Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled, ZX_OID_802_11_ADD_WPA, 71,
+     0x80000000u, nullptr},
+    // A network announcing both elements keeps today's WPA flow.
+    {"MixedModeAsWpaPsk", "00-1A-2B-3C-00-0D", false, nullptr, "WPA-PSK", "TKIP",
+     [](QDialog& d) {
+       EXPECT_EQ(Items(Control<QComboBox>(d, "AuthenType")),
+                 (QStringList{"Open", "Shared", "WPA-PSK"}));
+       PreSharedKey(d, "mixed-mode-key");
+     },
+     Ndis802_11AuthModeWPAPSK, Ndis802_11Encryption2Enabled, ZX_OID_802_11_ADD_WPA, 71, 0x80000000u,
+     nullptr},
+    {"HiddenWpa2PskTkip", "00-1A-2B-3C-00-10", false, "ZvHiddenWPA2", "WPA2-PSK", "TKIP",
+     [](QDialog& d) { PreSharedKey(d, "hidden-wpa2-key"); }, Ndis802_11AuthModeWPA2PSK,
+     Ndis802_11Encryption2Enabled, ZX_OID_802_11_ADD_WPA, 71, 0x80000000u, "ZvHiddenWPA2"},
 };
 
 class ConnectTest : public surveytest::ConnectFixture {
@@ -219,6 +258,29 @@ TEST_F(ConnectTest, wpaWith8021XIsRefusedWithItsAlert) {
   EXPECT_TRUE(NothingQueued());
 }
 
+TEST_F(ConnectTest, rsnNetworksWithoutAPreSharedKeyAreRefusedWithTheirAlert) {
+  const struct {
+    const char* bssid;
+    zvtest::RecordingAlertPanel::Alert alert;
+  } cases[] = {
+      {"00-1A-2B-3C-00-0E", {"WPA2-Enterprise isn't supported yet!!!", ""}},
+      {"00-1A-2B-3C-00-0F",
+       {"WPA3-SAE isn't supported.",
+        "This network accepts only WPA3-SAE, which this adapter cannot use. Nothing was sent to "
+        "the adapter."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bssid);
+    alerts.alerts.clear();
+    ModalScript script;
+    SelectRow(c.bssid);
+    PressOnPage("Connect");
+    EXPECT_EQ(alerts.alerts, std::vector{c.alert});
+    EXPECT_TRUE(script.shown.empty());
+    EXPECT_TRUE(NothingQueued());
+  }
+}
+
 TEST_F(ConnectTest, withoutASelectedRowBothRequestsAlert) {
   ModalScript script;
   for (const char* button : {"Connect", "AddProfile"}) {
@@ -302,13 +364,15 @@ TEST_F(ConnectTest, keyTextWithoutADerivableKeyQueuesNothing) {
 
 TEST_F(ConnectTest, rowBeyondTheCurrentListReadsNothingAndQueuesNothing) {
   ModalScript script;
-  const int lastRow = table().model()->rowCount() - 1;
-  ASSERT_GT(lastRow, 0);
+  // The view row that shows the last entry of the list the rows were built from.
+  const int lastEntry = static_cast<int>(survey.tableData().rows().size()) - 1;
+  ASSERT_GT(lastEntry, 0);
+  const QString lastBssid = survey.tableData().rows().back().bssid();
   // A rescan replaced the list after the rows were built: it now holds one network.
   surveytest::InstallScanList({surveytest::Network("elsewhere")});
 
   for (const char* button : {"Connect", "AddProfile"}) {
-    table().selectRow(lastRow);
+    SelectRow(lastBssid);
     PressOnPage(button);
   }
   EXPECT_TRUE(script.shown.empty());

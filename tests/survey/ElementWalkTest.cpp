@@ -14,6 +14,8 @@ namespace {
 using surveytest::Bytes;
 using surveytest::Concat;
 using surveytest::Element;
+using surveytest::RsnElement;
+using surveytest::RsnElementData;
 using surveytest::WpaElement;
 
 struct WalkOutcome {
@@ -31,16 +33,24 @@ WalkOutcome WalkFull(const Bytes& elements, uint32_t infrastructureMode = 1) {
   return outcome;
 }
 
-std::string WalkEncryptionOnly(const Bytes& elements) {
+std::string WalkEncryptionOnly(const Bytes& elements, uint32_t infrastructureMode = 1) {
   const Bytes ies = Concat({Bytes(12, 0), elements});
   std::string encryption = "WEP";
-  WalkElementsEncryptionOnly({static_cast<uint32_t>(116 + ies.size()), 1, ies}, encryption);
+  const std::vector<uint8_t> exact(ies.begin(), ies.end());
+  WalkElementsEncryptionOnly({static_cast<uint32_t>(116 + exact.size()), infrastructureMode, exact},
+                             encryption);
   return encryption;
 }
 
 Bytes Cut(Bytes bytes, std::size_t keep) {
   bytes.resize(keep);
   return bytes;
+}
+
+WpaKind KindOf(const Bytes& elements) {
+  const Bytes ies = Concat({Bytes(12, 0), elements});
+  const std::vector<uint8_t> exact(ies.begin(), ies.end());
+  return WpaKindOfEntry({static_cast<uint32_t>(116 + exact.size()), 1, exact});
 }
 
 TEST(ElementWalk, elementsRunningPastTheAreaEndTheWalkWithoutReadingBeyondIt) {
@@ -116,6 +126,79 @@ TEST(ElementWalk, keyManagementNeedsItsWholeSuiteInsideTheElement) {
   // Key-management types other than 0, 1 and 2 leave the text.
   EXPECT_EQ(WalkFull(WpaElement(2, {2}, {3})).authentication, "Unknown");
   EXPECT_EQ(WalkFull(WpaElement(2, {2}, {0})).authentication, "WPA-PSK");
+}
+
+// Survey rows of protected networks (Privacy set, so "WEP" until an element says more):
+// the row's texts (full form), the encryption a connect request reads (encryption-only
+// form) and the WPA kind that decides the connect and add-profile flows.
+TEST(ElementWalk, rsnElementDescribesEntriesWithoutAWpaElement) {
+  const Bytes wpaTkip = WpaElement(2, {2}, {2});
+  const Bytes rsnCcmp = RsnElement(4, {4}, {2});
+  const Bytes rsnData = RsnElementData(4, {4}, {2});
+  auto rsnWith = [](Bytes data) { return Element(48, data); };
+  Bytes wpaForeignGroup = wpaTkip;
+  wpaForeignGroup[2 + 7] = 0x51;  // group suite under 00 51 F2
+  auto patched = [&](std::size_t at, uint8_t value) {
+    Bytes data = rsnData;
+    data[at] = value;
+    return Element(48, data);
+  };
+  struct Case {
+    const char* name;
+    Bytes elements;
+    const char* authentication;
+    const char* encryption;
+    WpaKind kind;
+  };
+  const Case cases[] = {
+      {"WPA only", WpaElement(4, {4}, {2}), "WPA-PSK", "AES-CCMP", WpaKind::WpaPsk},
+      {"RSN only, PSK with CCMP", rsnCcmp, "WPA2-PSK", "AES", WpaKind::Wpa2Psk},
+      {"RSN only, PSK with TKIP", RsnElement(2, {2}, {2}), "WPA2-PSK", "TKIP", WpaKind::Wpa2Psk},
+      {"RSN pairwise TKIP and CCMP", RsnElement(2, {2, 4}, {2}), "WPA2-PSK", "AES",
+       WpaKind::Wpa2Psk},
+      {"RSN pairwise suite unknown to the adapter", RsnElement(4, {8}, {2}), "WPA2-PSK", "WEP",
+       WpaKind::Wpa2Psk},
+      {"both: the WPA element decides", Concat({rsnCcmp, wpaTkip}), "WPA-PSK", "TKIP",
+       WpaKind::WpaPsk},
+      {"both, WPA with 802.1X", Concat({rsnCcmp, WpaElement(2, {2}, {1})}), "WPA", "TKIP",
+       WpaKind::Wpa8021X},
+      {"both, WPA element with a foreign group suite", Concat({rsnCcmp, wpaForeignGroup}),
+       "Unknown", "WEP", WpaKind::None},
+      {"RSN behind another vendor element", Concat({Element(221, Bytes(16, 0x11)), rsnCcmp}),
+       "WPA2-PSK", "AES", WpaKind::Wpa2Psk},
+      {"RSN with 802.1X", RsnElement(4, {4}, {1}), "WPA2", "AES", WpaKind::Wpa2},
+      {"RSN with 802.1X and PSK", RsnElement(4, {4}, {1, 2}), "WPA2-PSK", "AES", WpaKind::Wpa2Psk},
+      {"SAE only", RsnElement(4, {4}, {8}), "WPA3-SAE", "AES", WpaKind::Wpa3Sae},
+      {"SAE and PSK (transition)", RsnElement(4, {4}, {8, 2}), "WPA2-PSK", "AES", WpaKind::Wpa2Psk},
+      {"key management unknown to the adapter", RsnElement(4, {4}, {18}), "WPA2", "AES",
+       WpaKind::Wpa2},
+      {"only the first RSN element counts", Concat({RsnElement(4, {4}, {1}), rsnCcmp}), "WPA2",
+       "AES", WpaKind::Wpa2},
+      // Damaged RSN elements read as none: the entry keeps today's texts.
+      {"damaged: version 2", rsnWith(RsnElementData(4, {4}, {2}, 2)), "Unknown", "WEP",
+       WpaKind::None},
+      {"damaged: no pairwise suite", RsnElement(4, {}, {2}), "Unknown", "WEP", WpaKind::None},
+      {"damaged: no key-management suite", RsnElement(4, {4}, {}), "Unknown", "WEP", WpaKind::None},
+      {"damaged: pairwise count beyond the element", patched(6, 0xFF), "Unknown", "WEP",
+       WpaKind::None},
+      {"damaged: key-management count beyond the element", patched(12, 2), "Unknown", "WEP",
+       WpaKind::None},
+      {"damaged: cut inside the key-management suite", rsnWith(Cut(rsnData, 16)), "Unknown", "WEP",
+       WpaKind::None},
+      {"damaged: cut after the version", rsnWith(Cut(rsnData, 2)), "Unknown", "WEP", WpaKind::None},
+      {"damaged: Length 0", Element(48, {}), "Unknown", "WEP", WpaKind::None},
+      {"damaged: runs past the IE area", Cut(rsnCcmp, rsnCcmp.size() - 3), "Unknown", "WEP",
+       WpaKind::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WalkOutcome outcome = WalkFull(c.elements);
+    EXPECT_EQ(outcome.authentication, c.authentication);
+    EXPECT_EQ(outcome.encryption, c.encryption);
+    EXPECT_EQ(KindOf(c.elements), c.kind);
+    // A connect request reads the same cipher, except where later WPA elements override.
+    EXPECT_EQ(WalkEncryptionOnly(c.elements), c.encryption);
+  }
 }
 
 TEST(ElementWalk, wpaKindFollowsTheAuthenticationText) {

@@ -65,6 +65,26 @@ inline Bytes WpaElement(uint8_t group, std::initializer_list<uint8_t> pairwise,
   return Element(221, data);
 }
 
+// The data of an RSN element: version, the group suite type, the pairwise suite types and
+// the key-management suite types (each suite under 00 0F AC), capabilities 0.
+inline Bytes RsnElementData(uint8_t group, std::initializer_list<uint8_t> pairwise,
+                            std::initializer_list<uint8_t> keyManagement, uint8_t version = 1) {
+  Bytes data{version, 0x00, 0x00, 0x0F, 0xAC, group};
+  data.push_back(static_cast<uint8_t>(pairwise.size()));
+  data.push_back(0);
+  for (uint8_t type : pairwise) data.insert(data.end(), {0x00, 0x0F, 0xAC, type});
+  data.push_back(static_cast<uint8_t>(keyManagement.size()));
+  data.push_back(0);
+  for (uint8_t type : keyManagement) data.insert(data.end(), {0x00, 0x0F, 0xAC, type});
+  data.insert(data.end(), {0x00, 0x00});
+  return data;
+}
+
+inline Bytes RsnElement(uint8_t group, std::initializer_list<uint8_t> pairwise,
+                        std::initializer_list<uint8_t> keyManagement) {
+  return Element(48, RsnElementData(group, pairwise, keyManagement));
+}
+
 inline Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());

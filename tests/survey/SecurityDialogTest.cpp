@@ -18,11 +18,7 @@ using surveytest::Control;
 using surveytest::Press;
 using surveytest::Type;
 
-QStringList Items(QComboBox* combo) {
-  QStringList items;
-  for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
-  return items;
-}
+using surveytest::Items;
 
 class SecurityDialogTest : public surveytest::ConnectFixture {
  protected:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -84,7 +85,7 @@ class SurveyPageTest : public ::testing::Test {
 };
 
 TEST_F(SurveyPageTest, tableShowsTheDefaultNeighbourhood) {
-  ASSERT_EQ(table()->model()->rowCount(), 10);
+  ASSERT_EQ(table()->model()->rowCount(), 12);
   const struct {
     const char* ssid;
     const char* channel;
@@ -100,6 +101,8 @@ TEST_F(SurveyPageTest, tableShowsTheDefaultNeighbourhood) {
       {"ZvAdhocOpen", "10", "Unknown", "Not Used", "Ad Hoc"},
       {"ZvAdhocWpaNone", "13", "WPA-NONE", "TKIP", "Ad Hoc"},
       {"", "14", "WPA-PSK", "AES-CCMP", "Infrastructure"},  // hidden network
+      {"ZvHomeWPA2", "9", "WPA2-PSK", "AES", "Infrastructure"},
+      {"ZvCorpWPA2", "5", "WPA2", "AES", "Infrastructure"},
   };
   for (const auto& network : expected) {
     SCOPED_TRACE(network.ssid);
@@ -117,14 +120,51 @@ TEST_F(SurveyPageTest, tableShowsTheDefaultNeighbourhood) {
   EXPECT_FALSE(table()->selectionModel()->hasSelection());
 }
 
+TEST_F(SurveyPageTest, tableShowsStrongestFirstWithBarsAndFlagsWhatItCannotJoin) {
+  const int rows = table()->model()->rowCount();
+  ASSERT_GT(rows, 2);
+  int previous = 101;
+  for (int row = 0; row < rows; ++row) {
+    const QModelIndex signal = table()->model()->index(row, AccessPointTableModel::SignalColumn);
+    const int percent = signal.data().toInt();
+    EXPECT_LE(percent, previous) << "row " << row;
+    previous = percent;
+    EXPECT_EQ(signal.data(Qt::AccessibleTextRole).toString(), QString("Signal %1%").arg(percent));
+    EXPECT_FALSE(signal.data(Qt::DecorationRole).value<QIcon>().isNull());
+  }
+  const int enterprise = RowOf("ZvCorp8021X");
+  ASSERT_GE(enterprise, 0);
+  const QModelIndex name = table()->model()->index(enterprise, AccessPointTableModel::SsidColumn);
+  EXPECT_TRUE(name.data(Qt::ToolTipRole).toString().contains("802.1X"));
+  EXPECT_FALSE(name.data(Qt::DecorationRole).value<QIcon>().isNull());
+  const QModelIndex open =
+      table()->model()->index(RowOf("ZvOpenCafe"), AccessPointTableModel::SsidColumn);
+  EXPECT_FALSE(open.data(Qt::ToolTipRole).isValid());
+  EXPECT_FALSE(open.data(Qt::DecorationRole).isValid());
+
+  // Another column sorts the view; the data keeps the scan list's order.
+  const std::vector<AccessPoint> listOrder = page.tableData().rows();
+  table()->sortByColumn(AccessPointTableModel::ChannelColumn, Qt::AscendingOrder);
+  EXPECT_EQ(Cell(0, AccessPointTableModel::ChannelColumn), "1");
+  EXPECT_EQ(Cell(rows - 1, AccessPointTableModel::ChannelColumn), "14");
+  ASSERT_EQ(page.tableData().rows().size(), listOrder.size());
+  for (std::size_t i = 0; i < listOrder.size(); ++i) {
+    EXPECT_EQ(page.tableData().rows()[i].bssid(), listOrder[i].bssid());
+  }
+}
+
 TEST_F(SurveyPageTest, probeMarksTheConnectedRow) {
   const int farAway = RowOf("ZvFarAway");
-  ASSERT_GT(farAway, 0);
+  ASSERT_GE(farAway, 0);
   Associate("ZvFarAway");
 
   page.OnTimer();
 
-  EXPECT_EQ(G_bCurSelItem, farAway);
+  // G_bCurSelItem counts in scan-list order; the view shows the mark wherever sorting put
+  // that row.
+  ASSERT_GE(G_bCurSelItem, 0);
+  EXPECT_EQ(page.tableData().rows().at(static_cast<std::size_t>(G_bCurSelItem)).ssid(),
+            "ZvFarAway");
   EXPECT_EQ(MarkedRows(), std::vector<int>{farAway});
   EXPECT_EQ(G_bRescan, 0);
   EXPECT_EQ(TaskQueue::GetTaskObject(), nullptr);

@@ -11,7 +11,8 @@ int8_t G_configFromProfile = 0;
 int32_t G_enumWirelessMode = 0;
 int32_t G_encryCapa = 6;
 std::unique_ptr<uint8_t[]> G_pBssidList;
-int32_t G_bCurSelItem = 0;
+// No row is marked before the first probe has seen the link.
+int32_t G_bCurSelItem = -1;
 
 void ResetGlobalState() {
   G_bDeviceExist = 0;
@@ -24,5 +25,5 @@ void ResetGlobalState() {
   G_enumWirelessMode = 0;
   G_encryCapa = 6;
   G_pBssidList.reset();
-  G_bCurSelItem = 0;
+  G_bCurSelItem = -1;
 }

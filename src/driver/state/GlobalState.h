@@ -23,8 +23,9 @@ extern int32_t G_enumWirelessMode;       // wireless mode chosen on the advanced
 extern int32_t G_encryCapa;              // encryption capability (6: TKIP and AES)
 // The last scan list (kBssidListBufferSize bytes), or null before the first fetch.
 extern std::unique_ptr<uint8_t[]> G_pBssidList;
-// Row of the survey table whose BSSID is the associated one; -1 for none. Wider than the
-// original byte so that lists of 128 entries or more never mark the wrong row.
+// Row of the survey table whose BSSID is the associated one; -1 for none, also before the
+// first probe. Wider than the original byte so that lists of 128 entries or more never mark
+// the wrong row.
 extern int32_t G_bCurSelItem;
 
 // Trace switch, fixed when the program is built.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The alert panel of the desktop: a modal message box with one "OK" button.
+// The alert panel of the desktop: a modal message box with one "OK" button, or with a
+// destructive choice and "Cancel".
 #pragma once
 
-#include <QWidget>
-#include <QPointer>
 #include <string>
+
+#include <QPointer>
+#include <QWidget>
 
 #include "platform/AlertPanel.h"
 
@@ -15,6 +17,7 @@ class QtAlertPanel : public AlertPanel {
   explicit QtAlertPanel(QWidget* parent = nullptr) : parent_(parent) {}
   void SetParent(QWidget* parent) { parent_ = parent; }
   void Run(const std::string& title, const std::string& message) override;
+  bool Confirm(const std::string& question, const std::string& acceptLabel) override;
 
  private:
   QPointer<QWidget> parent_;

@@ -5,7 +5,9 @@
 
 namespace platform {
 
-bool ModalSessionActive() { return QApplication::activeModalWidget() != nullptr; }
+bool ModalSessionActive() {
+  return QApplication::activeModalWidget() != nullptr;
+}
 
 RunLoopTimer::RunLoopTimer(double intervalSeconds, std::function<void()> onTick, QObject* parent)
     : QObject(parent), onTick_(std::move(onTick)) {
@@ -14,9 +16,15 @@ RunLoopTimer::RunLoopTimer(double intervalSeconds, std::function<void()> onTick,
   connect(&timer_, &QTimer::timeout, this, &RunLoopTimer::Fire);
 }
 
-void RunLoopTimer::Start() { timer_.start(); }
-void RunLoopTimer::Invalidate() { timer_.stop(); }
-bool RunLoopTimer::IsValid() const { return timer_.isActive(); }
+void RunLoopTimer::Start() {
+  timer_.start();
+}
+void RunLoopTimer::Invalidate() {
+  timer_.stop();
+}
+bool RunLoopTimer::IsValid() const {
+  return timer_.isActive();
+}
 
 void RunLoopTimer::Fire() {
   // The default run-loop mode does not run while a modal session is active.

@@ -4,9 +4,10 @@
 // is one of these.
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QTimer>
-#include <functional>
 
 namespace platform {
 

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tells the user, once per change, why the pages are empty: no driver service, or the radio
+// switched off; and says so again when that is over.
+#pragma once
+
+namespace platform {
+class ConnectionEvents;
+}
+
+class DeviceStatusReporter {
+ public:
+  enum class State { Unknown, NoAdapter, RadioOff, Ready };
+
+  explicit DeviceStatusReporter(platform::ConnectionEvents* events) : events_(events) {}
+
+  // Emits a status message when `state` differs from the last one reported.
+  void Report(State state);
+
+ private:
+  platform::ConnectionEvents* events_;  // may be null: nobody listens
+  State last_ = State::Unknown;
+};
