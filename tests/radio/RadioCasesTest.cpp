@@ -623,6 +623,10 @@ TEST_F(RadioTimings, joinAndRescanSideBySideWithWpaCli) {
       ADD_FAILURE() << service.LastError();
       break;
     }
+    // Each round's window starts as the program does, with the process-wide flags and the
+    // task queue fresh.
+    ResetGlobalState();
+    ProfileDataQueue.clear();
     OpenWindow();
     const ::testing::AssertionResult shown = SurveyShows({network});
     if (shown) {
