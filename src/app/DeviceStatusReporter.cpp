@@ -20,9 +20,11 @@ void DeviceStatusReporter::Report(State state) {
       break;
     case State::Ready:
       // Only the end of a trouble is news; a start-up that finds everything well is not.
-      if (before == State::NoAdapter) emit events_->statusMessage(status::AdapterFound());
+      if (before == State::NoAdapter || before == State::Untrusted)
+        emit events_->statusMessage(status::AdapterFound());
       if (before == State::RadioOff) emit events_->statusMessage(status::RadioOn());
       break;
+    case State::Untrusted:
     case State::Unknown:
       break;
   }

@@ -9,7 +9,9 @@ class ConnectionEvents;
 
 class DeviceStatusReporter {
  public:
-  enum class State { Unknown, NoAdapter, RadioOff, Ready };
+  // Untrusted: no adapter because the registry or the service was not trusted; the reason
+  // has been told already and is not covered by the plainer "no adapter" sentence.
+  enum class State { Unknown, NoAdapter, Untrusted, RadioOff, Ready };
 
   explicit DeviceStatusReporter(platform::ConnectionEvents* events) : events_(events) {}
 

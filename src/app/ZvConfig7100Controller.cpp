@@ -35,6 +35,7 @@ ZvConfig7100Controller::~ZvConfig7100Controller() {
 }
 
 void ZvConfig7100Controller::ShowDistrust(const std::string& why) {
+  distrusted_ = true;
   if (context_.Events != nullptr) {
     emit context_.Events->statusMessage(QString::fromStdString(why));
   } else {
@@ -67,7 +68,10 @@ void ZvConfig7100Controller::OnTimer() {
   if ((reapplyRequest & 0xFF) == 1) HonourReapplyRequest();
 
   using State = DeviceStatusReporter::State;
-  if (reachable) reinitialisationBackoff_.Reset();
+  if (reachable) {
+    reinitialisationBackoff_.Reset();
+    distrusted_ = false;
+  }
   if (G_bDeviceExist && reachable) {
     if (!G_bRadio) outlets_.SiteSurveyPage->ClearAPList();
     deviceStatus_.Report(G_bRadio ? State::Ready : State::RadioOff);
@@ -78,7 +82,7 @@ void ZvConfig7100Controller::OnTimer() {
   G_bDeviceExist = IsDeviceDriverExist() ? 1 : 0;
   if (!G_bDeviceExist) {
     outlets_.SiteSurveyPage->StopSiteSurveyTimer();
-    deviceStatus_.Report(State::NoAdapter);
+    deviceStatus_.Report(distrusted_ ? State::Untrusted : State::NoAdapter);
     return;
   }
   // A driver that opens but answers bent is not started again on every tick, only after

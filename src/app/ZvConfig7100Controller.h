@@ -60,4 +60,5 @@ class ZvConfig7100Controller : public QObject {
   RequestTimeoutLatch timeoutLatch_;
   ReinitialisationBackoff reinitialisationBackoff_;
   DeviceStatusReporter deviceStatus_;
+  bool distrusted_ = false;  // a distrust reason stands in the status bar until a service answers
 };
