@@ -25,6 +25,10 @@ done < <(network_rows)
 wpa disconnect >/dev/null
 stop_supplicant
 ip addr flush dev wlan0
+# The probes for the hidden networks left their names in the kernel's scan cache; the
+# survey cases must see those networks as the beacons show them, without a name.
+ip link set wlan0 up 2>/dev/null || true
+iw dev wlan0 scan flush >/dev/null 2>&1 || true
 if ((failures)); then
   echo "baseline: $failures joins failed"
   tail -n 60 "$radio_tmp/wpa_supplicant.log"
