@@ -547,8 +547,18 @@ class RadioTimings : public RadioCases {
     cli.Command("bss_flush 0");
     const auto start = Clock::now();
     cli.Command("scan");
+    // One sweep of a slow emulated machine can miss a beacon; ask again every 5 s, as the
+    // utility's own timer does, until every network is listed.
+    auto lastScan = Clock::now();
     const bool listed = radiotest::WaitUntil(
-        [&] { return timing::ListsEveryBroadcastNetwork(cli.Command("scan_results").output); },
+        [&] {
+          if (timing::ListsEveryBroadcastNetwork(cli.Command("scan_results").output)) return true;
+          if (Clock::now() - lastScan > std::chrono::seconds(5)) {
+            cli.Command("scan");
+            lastScan = Clock::now();
+          }
+          return false;
+        },
         30000);
     EXPECT_TRUE(listed);
     return timing::Since(start);
