@@ -94,8 +94,7 @@ void AdapterModel::PowerUp() {
   transmitSlot_ = -1;
   pairwiseKey_.reset();
   link_.reset();
-  reapplyRequested_ = reapplyReadyArmed_ = false;
-  reapplyReadyZeros_ = pendingReadyZeros_ = 0;
+  reapply_.Reset();
   lastJoin_ = {};
   lastAdvance_ = clock_();
   // A freshly powered adapter has already swept the band once, so the list is there
@@ -104,8 +103,7 @@ void AdapterModel::PowerUp() {
 }
 
 void AdapterModel::RequestReapply(uint32_t readyZeros) {
-  reapplyRequested_ = true;
-  pendingReadyZeros_ = readyZeros;
+  reapply_.Request(readyZeros);
 }
 
 void AdapterModel::SetEepromError(bool on) {
@@ -168,28 +166,10 @@ OidReply AdapterModel::Query(uint32_t oid, uint32_t cap) {
     case OID_802_11_REMOVE_KEY:
     case ZX_OID_802_11_RESET_COUNTERS:
       return Success();
-    case ZX_OID_802_11_QUERY_REAPPLY_REQUEST: {
-      uint32_t value = 0;
-      if (reapplyRequested_) {
-        value = 1;
-        reapplyRequested_ = false;
-        reapplyReadyArmed_ = true;
-        reapplyReadyZeros_ = pendingReadyZeros_;
-      }
-      return AnswerValue(cap, value);
-    }
-    case ZX_OID_802_11_QUERY_REAPPLY_READY: {
-      uint32_t value = 0;
-      if (reapplyReadyArmed_) {
-        if (reapplyReadyZeros_ > 0) {
-          --reapplyReadyZeros_;
-        } else {
-          value = 1;
-          reapplyReadyArmed_ = false;
-        }
-      }
-      return AnswerValue(cap, value);
-    }
+    case ZX_OID_802_11_QUERY_REAPPLY_REQUEST:
+      return AnswerValue(cap, reapply_.AnswerRequest());
+    case ZX_OID_802_11_QUERY_REAPPLY_READY:
+      return AnswerValue(cap, reapply_.AnswerReady());
     case OID_802_11_NETWORK_TYPES_SUPPORTED: {
       // NumberOfItems tells the whole count; as many types as the record holds follow.
       NDIS_802_11_NETWORK_TYPE_LIST list{};

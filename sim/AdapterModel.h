@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AdapterBackend.h"
+#include "ReapplyHandshake.h"
 #include "Scenario.h"
 #include "WpaKey.h"
 
@@ -137,10 +138,7 @@ class AdapterModel : public AdapterBackend {
   // What ZX_OID_802_11_LAST_JOIN_RESULT answers: State, Reason, Detail.
   std::array<uint32_t, 3> lastJoin_{};
 
-  bool reapplyRequested_ = false;
-  bool reapplyReadyArmed_ = false;
-  uint32_t reapplyReadyZeros_ = 0;
-  uint32_t pendingReadyZeros_ = 0;
+  ReapplyHandshake reapply_;
 
   std::map<std::pair<std::string, std::string>, PairwiseMasterKey> keyCache_;
 };

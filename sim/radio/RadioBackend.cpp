@@ -120,12 +120,12 @@ bool RadioBackend::Start(std::string* error) {
 }
 
 void RadioBackend::ArmRetry(bool on) {
-  itimerspec spec{};
+  itimerspec schedule{};
   if (on) {
-    spec.it_value.tv_nsec = kRetryMilliseconds * 1000000;
-    spec.it_interval = spec.it_value;
+    schedule.it_value.tv_nsec = kRetryMilliseconds * 1000000;
+    schedule.it_interval = schedule.it_value;
   }
-  ::timerfd_settime(retryTimerFd_, 0, &spec, nullptr);
+  ::timerfd_settime(retryTimerFd_, 0, &schedule, nullptr);
 }
 
 bool RadioBackend::Present() const {
@@ -332,8 +332,7 @@ StationCounters RadioBackend::Counters() {
 }
 
 void RadioBackend::RequestReapply(uint32_t readyZeros) {
-  reapplyRequested_ = true;
-  pendingReadyZeros_ = readyZeros;
+  reapply_.Request(readyZeros);
 }
 
 void RadioBackend::SetEepromError(bool on) {
@@ -348,7 +347,7 @@ void RadioBackend::PowerUp() {
   // The settings kept for the utility return to their power-up values; the link, the scan
   // list and a pending re-apply request belong to the interface and stay.
   kept_ = Kept{};
-  reapplyReadyArmed_ = false;
+  reapply_.DisarmReady();
 }
 
 OidReply RadioBackend::Handle(uint32_t selector, const uint8_t* in, uint32_t inSize,
@@ -397,28 +396,10 @@ OidReply RadioBackend::Query(uint32_t oid, uint32_t cap) {
     case OID_802_11_REMOVE_KEY:
     case ZX_OID_802_11_RESET_COUNTERS:
       return Success();
-    case ZX_OID_802_11_QUERY_REAPPLY_REQUEST: {
-      uint32_t value = 0;
-      if (reapplyRequested_) {
-        value = 1;
-        reapplyRequested_ = false;
-        reapplyReadyArmed_ = true;
-        reapplyReadyZeros_ = pendingReadyZeros_;
-      }
-      return AnswerValue(cap, value);
-    }
-    case ZX_OID_802_11_QUERY_REAPPLY_READY: {
-      uint32_t value = 0;
-      if (reapplyReadyArmed_) {
-        if (reapplyReadyZeros_ > 0) {
-          --reapplyReadyZeros_;
-        } else {
-          value = 1;
-          reapplyReadyArmed_ = false;
-        }
-      }
-      return AnswerValue(cap, value);
-    }
+    case ZX_OID_802_11_QUERY_REAPPLY_REQUEST:
+      return AnswerValue(cap, reapply_.AnswerRequest());
+    case ZX_OID_802_11_QUERY_REAPPLY_READY:
+      return AnswerValue(cap, reapply_.AnswerReady());
     case OID_802_11_NETWORK_TYPES_SUPPORTED: {
       NDIS_802_11_NETWORK_TYPE_LIST list{};
       list.NumberOfItems = 2;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AdapterBackend.h"
+#include "ReapplyHandshake.h"
 #include "WpaKey.h"
 #include "radio/BssEntries.h"
 #include "radio/JoinTracker.h"
@@ -145,10 +146,7 @@ class RadioBackend : public AdapterBackend {
   size_t scanCursor_ = 0;
   bool continuationAllowed_ = false;
 
-  bool reapplyRequested_ = false;
-  bool reapplyReadyArmed_ = false;
-  uint32_t reapplyReadyZeros_ = 0;
-  uint32_t pendingReadyZeros_ = 0;
+  ReapplyHandshake reapply_;
 };
 
 }  // namespace sim::radio
