@@ -112,8 +112,9 @@ boot() {
 
 case $build_dir/ in
 /tmp/* | /run/*)
-  echo "radio VM: the VM has its own /tmp and /run; use a build directory elsewhere"
-  exit 1
+  # The guest mounts its own /tmp and /run over the host's, so it would not see this build.
+  echo "radio VM: skipped: the build directory $build_dir is under /tmp or /run, which the VM replaces with its own; build elsewhere to run the real-radio cases"
+  exit 77
   ;;
 esac
 mkdir -p "$vm_dir"
