@@ -27,7 +27,17 @@ QLineSeries* SegmentedSeries::AddSeries() {
   return series;
 }
 
-void SegmentedSeries::Show(const std::vector<QList<QPointF>>& segments) {
+std::vector<QList<QPointF>> JoinOldestSegments(std::vector<QList<QPointF>> segments,
+                                               std::size_t lines) {
+  if (lines == 0 || segments.size() <= lines) return segments;
+  const std::size_t surplus = segments.size() - lines;
+  for (std::size_t i = 1; i <= surplus; ++i) segments.front() += segments[i];
+  segments.erase(segments.begin() + 1, segments.begin() + 1 + static_cast<std::ptrdiff_t>(surplus));
+  return segments;
+}
+
+void SegmentedSeries::Show(const std::vector<QList<QPointF>>& allSegments) {
+  const std::vector<QList<QPointF>> segments = JoinOldestSegments(allSegments, kMaxSegmentLines);
   while (series_.size() < segments.size()) AddSeries();
   for (std::size_t i = 0; i < series_.size(); ++i) {
     if (i < segments.size()) {

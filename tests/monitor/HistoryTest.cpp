@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QChart>
+
 #include "monitor/HistoryChartAxes.h"
 #include "monitor/LinkHistory.h"
 #include "monitor/SampleRing.h"
 #include "monitor/SegmentedSeries.h"
 #include "monitor/TrafficHistory.h"
+#include "monitor/TrafficHistoryChart.h"
 
 namespace {
 
@@ -198,6 +201,39 @@ TEST(HistorySegments, splitsAtSegmentStartsAndLeavesOutWhatIsOlderThanTheWindow)
   ASSERT_EQ(segments.size(), 2u);
   EXPECT_EQ(segments[0], (QList<QPointF>{{-300, 2}, {-200, 3}}));
   EXPECT_EQ(segments[1], (QList<QPointF>{{-100, 4}, {0, 5}}));
+}
+
+TEST(JoinOldestSegments, theOldestShareALineAndTheNewestKeepTheirGaps) {
+  using Segments = std::vector<QList<QPointF>>;
+  const QList<QPointF> a{{-40, 1}, {-38, 2}}, b{{-30, 3}}, c{{-20, 4}, {-18, 5}}, d{{-10, 6}};
+  const struct {
+    Segments in;
+    std::size_t lines;
+    Segments out;
+  } cases[] = {
+      {{}, 2, {}},
+      {{a, b}, 2, {a, b}},
+      {{a, b, c, d}, 2, {a + b + c, d}},
+      {{a, b, c, d}, 3, {a + b, c, d}},
+      {{a, b, c, d}, 1, {a + b + c + d}},
+  };
+  for (const auto& k : cases) EXPECT_EQ(JoinOldestSegments(k.in, k.lines), k.out) << k.lines;
+}
+
+TEST(TrafficHistoryChart, keepsABoundedNumberOfLinesHoweverOftenTheCountersReset) {
+  TrafficHistoryChart chart;
+  TrafficHistory history;
+  double now = 0;
+  // Five minutes of a driver starting over every third refresh: 50 stretches in the window.
+  for (int tick = 0; tick < 150; ++tick, now += 2) {
+    if (tick % 3 == 0) history.Interrupt();
+    history.Record(now, Counters(100 * (tick % 3), 0, 0, 0));
+    chart.Show(history, now);
+  }
+  const qsizetype quantities = 4;
+  EXPECT_LE(chart.chart()->series().size(), quantities * qsizetype(kMaxSegmentLines));
+  // Every sample in the window is still drawn.
+  EXPECT_EQ(chart.TransmittedPoints().size(), qsizetype(history.samples().size()));
 }
 
 TEST(RateAxisTop, roundsUpToOneTwoOrFiveTimesAPowerOfTen) {
