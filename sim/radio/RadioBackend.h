@@ -32,6 +32,7 @@ struct RadioOptions {
   std::string supplicantProgram = "wpa_supplicant";
   std::string sysfsRoot = "/sys";
   std::string rfkillDevice = "/dev/rfkill";
+  bool traceSupplicant = false;
 };
 
 class RadioBackend : public AdapterBackend {
@@ -106,6 +107,8 @@ class RadioBackend : public AdapterBackend {
 
   // Removes the network this backend added last, if any.
   void ForgetOwnNetwork();
+  // The frequency (MHz) the scan list shows for the join's target; nullopt when unknown.
+  std::optional<uint32_t> TargetFrequency(const JoinTarget& target) const;
   bool RadioOn() const;
   void ConnectSupplicant();
   void LoseSupplicant();
@@ -130,7 +133,8 @@ class RadioBackend : public AdapterBackend {
   SupplicantProcess supplicant_;
   int retryTimerFd_ = -1;
   int ifindex_ = 0;
-  bool lostOnce_ = false;  // the adapter has been gone since the start
+  bool lostOnce_ = false;      // the adapter has been gone since the start
+  bool sweepRunning_ = false;  // wpa_supplicant said a scan started and not yet that it ended
 
   Kept kept_;
   bool eepromError_ = false;
