@@ -148,6 +148,7 @@ void RadioBackend::ServiceEvents() {
   const bool wasOpen = wpa_.IsOpen();
   bool lost = false;
   for (const std::string& event : wpa_.ReadEvents(&lost)) HandleEvent(event);
+  if (listStale_ && wpa_.IsOpen()) RefreshScanList();
   if (lost) LoseSupplicant();
   // A wpa_supplicant that just said goodbye is not called again at once: the retry timer
   // looks for its successor.
@@ -228,6 +229,7 @@ RadioBackend::SweepOutcome RadioBackend::Sweep(std::chrono::milliseconds limit) 
     for (const std::string& event : wpa_.ReadEvents(&lost)) {
       done |= HandleEvent(event).scanResults;
     }
+    if (listStale_ && wpa_.IsOpen()) RefreshScanList();
     if (lost) LoseSupplicant();
     if (done) return SweepOutcome::kDone;
   }
@@ -261,9 +263,10 @@ EventEffect RadioBackend::HandleEvent(const std::string& event) {
   }
   if (effect.scanStarted) sweepRunning_ = true;
   if (effect.scanEnded) sweepRunning_ = false;
-  // A network wpa_supplicant dropped (aged out, or a BSS_FLUSH) leaves the list at once,
-  // so that the list never offers what wpa_supplicant can no longer join.
-  if (effect.scanResults || effect.bssRemoved) RefreshScanList();
+  // A network wpa_supplicant dropped (aged out, or a BSS_FLUSH) leaves the list too, so
+  // that the list never offers what wpa_supplicant can no longer join. The list is read
+  // once per batch of events: a flush removes every network, each with its own event.
+  if (effect.scanResults || effect.bssRemoved) listStale_ = true;
   if (effect.terminating) LoseSupplicant();
   return effect;
 }
@@ -287,6 +290,7 @@ void RadioBackend::FetchLink() {
 }
 
 void RadioBackend::RefreshScanList() {
+  listStale_ = false;
   std::vector<BssRecord> list;
   auto reply = wpa_.Request("BSS FIRST");
   while (reply && list.size() < kMaxBssEntries) {

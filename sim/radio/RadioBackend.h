@@ -113,6 +113,8 @@ class RadioBackend : public AdapterBackend {
   void ConnectSupplicant();
   void LoseSupplicant();
   void FollowInterface();
+  // Follows one event; a change to the scan list marks it stale, for the caller to read it
+  // again once the events at hand are handled.
   EventEffect HandleEvent(const std::string& event);
   enum class SweepOutcome { kRefused, kTimedOut, kDone };
   // Asks for a scan and waits, at most `limit`, for its results, handling every event that
@@ -135,6 +137,7 @@ class RadioBackend : public AdapterBackend {
   int ifindex_ = 0;
   bool lostOnce_ = false;      // the adapter has been gone since the start
   bool sweepRunning_ = false;  // wpa_supplicant said a scan started and not yet that it ended
+  bool listStale_ = false;     // events since the last read of the list changed it
 
   Kept kept_;
   bool eepromError_ = false;

@@ -59,6 +59,9 @@ enum Page { kProfilePage, kLinkStatusPage, kSurveyPage, kStatisticsPage, kAdvanc
 // Real joins on an emulated machine: scans, authentication and the 4-way handshake.
 constexpr int kJoinMs = 40000;
 constexpr int kTicksMs = 12000;
+// A sweep of every band takes seconds on an emulated machine; one that outlasts the scan
+// request's answer reaches the survey with a later rescan.
+constexpr int kNewListMs = 40000;
 
 // The 64 hex digits of a network's pairwise master key, as wpa_passphrase derives it.
 std::string PmkHex(const BedNetwork& network) {
@@ -603,9 +606,9 @@ class RadioTimings : public RadioCases {
   }
 
   // The utility, on the wpa_cli side's terms: trelvaned's wpa_supplicant forgets what it
-  // has seen (BSS_FLUSH, as the wpa_cli side does), then from the Rescan click until the
-  // survey, rebuilt after the rescan task read the new list, shows every network. The list
-  // shown before the click does not count.
+  // has seen (BSS_FLUSH, as the wpa_cli side does; trelvaned's list empties with it), then
+  // from the Rescan click until the survey, rebuilt after the click's rescan task read the
+  // list, shows every network. The rows shown before the click do not count.
   timing::Ms UtilityRescan() {
     const std::string flushed = Shell(std::string("wpa_cli -p /run/wpa_supplicant -i ") +
                                       radiotest::kStation + " bss_flush 0")
@@ -618,13 +621,17 @@ class RadioTimings : public RadioCases {
     Mark("utility rescan: click");
     const auto start = Clock::now();
     Click("Rescan");
+    // The click queues the rescan task at the front; it runs at the page's next ticks.
+    const ProfileData* task = ProfileDataQueue.empty() ? nullptr : ProfileDataQueue.front().get();
     const auto bed = radiotest::BedNetworks();
     EXPECT_TRUE(zvtest::RunEventLoopUntil(
         [&] {
-          taskDone = taskDone || TaskQueue::GetTaskObject() == nullptr;
+          taskDone =
+              taskDone || std::none_of(ProfileDataQueue.begin(), ProfileDataQueue.end(),
+                                       [&](const auto& queued) { return queued.get() == task; });
           return rebuilds > 0 && MissingFromSurvey(bed).empty();
         },
-        kTicksMs))
+        kNewListMs))
         << "missing:" << MissingFromSurvey(bed);
     const timing::Ms ms = timing::Since(start);
     QObject::disconnect(counter);
