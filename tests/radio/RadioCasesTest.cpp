@@ -606,32 +606,25 @@ class RadioTimings : public RadioCases {
   }
 
   // The utility, on the wpa_cli side's terms: trelvaned's wpa_supplicant forgets what it
-  // has seen (BSS_FLUSH, as the wpa_cli side does; trelvaned's list empties with it), then
-  // from the Rescan click until the survey, rebuilt after the click's rescan task read the
-  // list, shows every network. The rows shown before the click do not count.
+  // has seen (BSS_FLUSH, as the wpa_cli side does; trelvaned's list empties with it), and
+  // so does the utility's copy of the last list; then from the Rescan click until the
+  // survey, rebuilt since the click, shows every network. Every rebuild since the click
+  // comes from a list read after the flush, so only the new sweeps can fill it.
   timing::Ms UtilityRescan() {
     const std::string flushed = Shell(std::string("wpa_cli -p /run/wpa_supplicant -i ") +
                                       radiotest::kStation + " bss_flush 0")
                                     .output;
     EXPECT_EQ(flushed, "OK\n");
+    if (G_pBssidList) std::memset(G_pBssidList.get(), 0, sizeof(uint32_t));  // no items
     int rebuilds = 0;
-    bool taskDone = false;
-    const auto counter = QObject::connect(Survey()->model(), &QAbstractItemModel::modelReset,
-                                          [&] { rebuilds += taskDone ? 1 : 0; });
+    const auto counter =
+        QObject::connect(Survey()->model(), &QAbstractItemModel::modelReset, [&] { ++rebuilds; });
     Mark("utility rescan: click");
     const auto start = Clock::now();
     Click("Rescan");
-    // The click queues the rescan task at the front; it runs at the page's next ticks.
-    const ProfileData* task = ProfileDataQueue.empty() ? nullptr : ProfileDataQueue.front().get();
     const auto bed = radiotest::BedNetworks();
     EXPECT_TRUE(zvtest::RunEventLoopUntil(
-        [&] {
-          taskDone =
-              taskDone || std::none_of(ProfileDataQueue.begin(), ProfileDataQueue.end(),
-                                       [&](const auto& queued) { return queued.get() == task; });
-          return rebuilds > 0 && MissingFromSurvey(bed).empty();
-        },
-        kNewListMs))
+        [&] { return rebuilds > 0 && MissingFromSurvey(bed).empty(); }, kNewListMs))
         << "missing:" << MissingFromSurvey(bed);
     const timing::Ms ms = timing::Since(start);
     QObject::disconnect(counter);
