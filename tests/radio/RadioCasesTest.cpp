@@ -528,9 +528,18 @@ class WpaCli {
   bool started_ = false;
 };
 
+// The networks both sides wait for: those that send their name in their beacons (scan_results
+// shows a hidden one without a name to look for).
+std::vector<BedNetwork> BroadcastNetworks() {
+  std::vector<BedNetwork> networks = radiotest::BedNetworks();
+  std::erase_if(networks, [](const BedNetwork& network) {
+    return network.kind.find("hidden") != std::string::npos;
+  });
+  return networks;
+}
+
 bool ListsEveryBroadcastNetwork(const std::string& scanResults) {
-  for (const BedNetwork& network : radiotest::BedNetworks()) {
-    if (network.kind.find("hidden") != std::string::npos) continue;
+  for (const BedNetwork& network : BroadcastNetworks()) {
     if (scanResults.find("\t" + network.ssid + "\n") == std::string::npos) return false;
   }
   return true;
@@ -608,7 +617,7 @@ class RadioTimings : public RadioCases {
   // The utility, on the wpa_cli side's terms: trelvaned's wpa_supplicant forgets what it
   // has seen (BSS_FLUSH, as the wpa_cli side does; trelvaned's list empties with it), and
   // so does the utility's copy of the last list; then from the Rescan click until the
-  // survey, rebuilt since the click, shows every network. Every rebuild since the click
+  // survey, rebuilt since the click, shows every broadcast network. Every rebuild since the click
   // comes from a list read after the flush, so only the new sweeps can fill it.
   timing::Ms UtilityRescan() {
     const std::string flushed = Shell(std::string("wpa_cli -p /run/wpa_supplicant -i ") +
@@ -622,9 +631,20 @@ class RadioTimings : public RadioCases {
     Mark("utility rescan: click");
     const auto start = Clock::now();
     Click("Rescan");
-    const auto bed = radiotest::BedNetworks();
+    // As on the wpa_cli side: one sweep of a slow emulated machine can miss a beacon, so
+    // Rescan is clicked again every 5 s until every network is listed.
+    auto lastClick = Clock::now();
+    const auto bed = timing::BroadcastNetworks();
     EXPECT_TRUE(zvtest::RunEventLoopUntil(
-        [&] { return rebuilds > 0 && MissingFromSurvey(bed).empty(); }, kNewListMs))
+        [&] {
+          if (rebuilds > 0 && MissingFromSurvey(bed).empty()) return true;
+          if (Clock::now() - lastClick > std::chrono::seconds(5)) {
+            Click("Rescan");
+            lastClick = Clock::now();
+          }
+          return false;
+        },
+        kNewListMs))
         << "missing:" << MissingFromSurvey(bed);
     const timing::Ms ms = timing::Since(start);
     QObject::disconnect(counter);
