@@ -4,7 +4,9 @@
 // --radio, answers from a real wireless interface.
 //
 //   trelvaned [--scenario FILE] [--unit N] [--journal FILE] [--control SOCKET]
-//   trelvaned --radio IFACE [--supplicant-dir DIR] [--spawn-supplicant] [...]
+//   trelvaned --radio IFACE [--supplicant-dir DIR] [--spawn-supplicant] [--trace-supplicant]
+//             [...]
+// --trace-supplicant writes every exchange with wpa_supplicant, timed, to stderr.
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -23,6 +25,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: trelvaned [--scenario FILE] [--unit N] [--journal FILE] [--control SOCKET]\n"
     "       trelvaned --radio IFACE [--supplicant-dir DIR] [--spawn-supplicant]\n"
+    "                 [--trace-supplicant]\n"
     "                 [--unit N] [--journal FILE] [--control SOCKET]\n";
 
 struct Arguments {
@@ -31,6 +34,7 @@ struct Arguments {
   std::string radioInterface;  // empty: the simulated adapter
   std::string supplicantDir = "/run/wpa_supplicant";
   bool spawnSupplicant = false;
+  bool traceSupplicant = false;
   sim::ServiceOptions service;
 };
 
@@ -46,6 +50,10 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
     if (option == "--help" || option == "-h") return false;
     if (option == "--spawn-supplicant") {
       arguments.spawnSupplicant = true;
+      continue;
+    }
+    if (option == "--trace-supplicant") {
+      arguments.traceSupplicant = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -73,8 +81,9 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
       return false;
     }
   }
-  if (arguments.radioInterface.empty() && arguments.spawnSupplicant) {
-    std::fprintf(stderr, "trelvaned: --spawn-supplicant needs --radio\n");
+  if (arguments.radioInterface.empty() &&
+      (arguments.spawnSupplicant || arguments.traceSupplicant)) {
+    std::fprintf(stderr, "trelvaned: --spawn-supplicant and --trace-supplicant need --radio\n");
     return false;
   }
   if (!arguments.radioInterface.empty() && !arguments.scenarioPath.empty()) {
@@ -92,6 +101,7 @@ std::unique_ptr<sim::AdapterBackend> MakeBackend(const Arguments& arguments) {
     options.iface = arguments.radioInterface;
     options.controlDir = arguments.supplicantDir;
     options.spawnSupplicant = arguments.spawnSupplicant;
+    options.traceSupplicant = arguments.traceSupplicant;
     auto radio = std::make_unique<sim::radio::RadioBackend>(options);
     std::string error;
     if (!radio->Start(&error)) {

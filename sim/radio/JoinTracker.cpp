@@ -79,6 +79,13 @@ EventEffect JoinTracker::Feed(std::string_view event) {
     if (result_.state == JoinState::kJoining) Fail(JoinFailure::kNetworkNotFound, 0);
   } else if (Starts(event, "CTRL-EVENT-SCAN-RESULTS")) {
     effect.scanResults = true;
+    effect.scanEnded = true;
+  } else if (Starts(event, "CTRL-EVENT-SCAN-FAILED")) {
+    effect.scanEnded = true;
+  } else if (Starts(event, "CTRL-EVENT-SCAN-STARTED")) {
+    effect.scanStarted = true;
+  } else if (Starts(event, "CTRL-EVENT-BSS-REMOVED")) {
+    effect.bssRemoved = true;
   } else if (Starts(event, "CTRL-EVENT-TERMINATING")) {
     bssid_.reset();
     effect.terminating = true;

@@ -33,6 +33,9 @@ struct JoinResult {
 struct EventEffect {
   bool connected = false;    // CTRL-EVENT-CONNECTED: fetch the link's details
   bool scanResults = false;  // CTRL-EVENT-SCAN-RESULTS: fetch the scan list
+  bool scanStarted = false;  // CTRL-EVENT-SCAN-STARTED
+  bool scanEnded = false;    // CTRL-EVENT-SCAN-RESULTS or CTRL-EVENT-SCAN-FAILED
+  bool bssRemoved = false;   // CTRL-EVENT-BSS-REMOVED: a network left wpa_supplicant's list
   bool terminating = false;  // wpa_supplicant is going away
 };
 

@@ -94,7 +94,9 @@ uint64_t Since(uint64_t now, uint64_t base) {
 
 RadioBackend::RadioBackend(RadioOptions options)
     : options_(std::move(options)),
-      radioSwitch_(options_.iface, options_.sysfsRoot, options_.rfkillDevice) {}
+      radioSwitch_(options_.iface, options_.sysfsRoot, options_.rfkillDevice) {
+  wpa_.SetTrace(options_.traceSupplicant);
+}
 
 RadioBackend::~RadioBackend() {
   ForgetOwnNetwork();
@@ -146,6 +148,7 @@ void RadioBackend::ServiceEvents() {
   const bool wasOpen = wpa_.IsOpen();
   bool lost = false;
   for (const std::string& event : wpa_.ReadEvents(&lost)) HandleEvent(event);
+  if (listStale_ && wpa_.IsOpen()) RefreshScanList();
   if (lost) LoseSupplicant();
   // A wpa_supplicant that just said goodbye is not called again at once: the retry timer
   // looks for its successor.
@@ -226,6 +229,7 @@ RadioBackend::SweepOutcome RadioBackend::Sweep(std::chrono::milliseconds limit) 
     for (const std::string& event : wpa_.ReadEvents(&lost)) {
       done |= HandleEvent(event).scanResults;
     }
+    if (listStale_ && wpa_.IsOpen()) RefreshScanList();
     if (lost) LoseSupplicant();
     if (done) return SweepOutcome::kDone;
   }
@@ -257,7 +261,12 @@ EventEffect RadioBackend::HandleEvent(const std::string& event) {
     link_.reset();
     signal_.reset();
   }
-  if (effect.scanResults) RefreshScanList();
+  if (effect.scanStarted) sweepRunning_ = true;
+  if (effect.scanEnded) sweepRunning_ = false;
+  // A network wpa_supplicant dropped (aged out, or a BSS_FLUSH) leaves the list too, so
+  // that the list never offers what wpa_supplicant can no longer join. The list is read
+  // once per batch of events: a flush removes every network, each with its own event.
+  if (effect.scanResults || effect.bssRemoved) listStale_ = true;
   if (effect.terminating) LoseSupplicant();
   return effect;
 }
@@ -281,6 +290,7 @@ void RadioBackend::FetchLink() {
 }
 
 void RadioBackend::RefreshScanList() {
+  listStale_ = false;
   std::vector<BssRecord> list;
   auto reply = wpa_.Request("BSS FIRST");
   while (reply && list.size() < kMaxBssEntries) {
@@ -589,12 +599,35 @@ OidReply RadioBackend::Join(JoinTarget target) {
   }
   tracker_.Started();
   link_.reset();
-  if (!wpa_.RequestOk("SELECT_NETWORK " + std::to_string(*id))) {
+  // The join goes ahead of a sweep still running (a rescan whose answer timed out): the
+  // association would otherwise wait for the rest of the band. The sweep's partial list
+  // still arrives.
+  if (sweepRunning_) wpa_.Request("ABORT_SCAN");
+  // When wpa_supplicant has to scan before it associates, its first scan covers only the
+  // channel the list shows the network on; later scans, if that one misses, cover the band.
+  std::string select = "SELECT_NETWORK " + std::to_string(*id);
+  if (const auto frequency = TargetFrequency(target))
+    select += " freq=" + std::to_string(*frequency);
+  if (!wpa_.RequestOk(select)) {
     ForgetOwnNetwork();
     tracker_.Refused(JoinFailure::kUnknown);
     return Failure(wire::kStatusGeneralError);
   }
   return Success();
+}
+
+std::optional<uint32_t> RadioBackend::TargetFrequency(const JoinTarget& target) const {
+  if (target.hidden) return std::nullopt;
+  std::optional<uint32_t> found;
+  for (const BssRecord& bss : bssList_) {
+    const bool match =
+        target.bssid ? bss.bssid == *target.bssid : SsidFromIes(bss.ies) == target.ssid;
+    if (!match || bss.frequencyMhz == 0) continue;
+    // A name heard on two channels: both stay possible, so the first scan is not narrowed.
+    if (found && *found != bss.frequencyMhz) return std::nullopt;
+    found = bss.frequencyMhz;
+  }
+  return found;
 }
 
 OidReply RadioBackend::Disassociate() {

@@ -32,6 +32,7 @@ struct RadioOptions {
   std::string supplicantProgram = "wpa_supplicant";
   std::string sysfsRoot = "/sys";
   std::string rfkillDevice = "/dev/rfkill";
+  bool traceSupplicant = false;
 };
 
 class RadioBackend : public AdapterBackend {
@@ -106,10 +107,14 @@ class RadioBackend : public AdapterBackend {
 
   // Removes the network this backend added last, if any.
   void ForgetOwnNetwork();
+  // The frequency (MHz) the scan list shows for the join's target; nullopt when unknown.
+  std::optional<uint32_t> TargetFrequency(const JoinTarget& target) const;
   bool RadioOn() const;
   void ConnectSupplicant();
   void LoseSupplicant();
   void FollowInterface();
+  // Follows one event; a change to the scan list marks it stale, for the caller to read it
+  // again once the events at hand are handled.
   EventEffect HandleEvent(const std::string& event);
   enum class SweepOutcome { kRefused, kTimedOut, kDone };
   // Asks for a scan and waits, at most `limit`, for its results, handling every event that
@@ -130,7 +135,9 @@ class RadioBackend : public AdapterBackend {
   SupplicantProcess supplicant_;
   int retryTimerFd_ = -1;
   int ifindex_ = 0;
-  bool lostOnce_ = false;  // the adapter has been gone since the start
+  bool lostOnce_ = false;      // the adapter has been gone since the start
+  bool sweepRunning_ = false;  // wpa_supplicant said a scan started and not yet that it ended
+  bool listStale_ = false;     // events since the last read of the list changed it
 
   Kept kept_;
   bool eepromError_ = false;

@@ -2,7 +2,9 @@
 #include "radio/WpaControl.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <wpa_ctrl.h>
 
 namespace sim::radio {
@@ -11,7 +13,25 @@ namespace {
 // Large enough for the longest reply the backend asks for (BSS with its elements).
 constexpr size_t kReplyCapacity = 16384;
 
+double MonotonicMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
 }  // namespace
+
+std::string TracedCommand(const std::string& command) {
+  if (!command.starts_with("SET_NETWORK ")) return command;
+  // "SET_NETWORK <id> <field> <value>": up to the end of the field.
+  const size_t id = command.find(' ', 12);
+  const size_t field = id == std::string::npos ? id : command.find(' ', id + 1);
+  return field == std::string::npos ? command : command.substr(0, field);
+}
 
 std::string WithoutPriority(const std::string& message) {
   if (!message.empty() && message[0] == '<') {
@@ -65,9 +85,16 @@ std::optional<std::string> WpaControl::Request(const std::string& command) {
   size_t length = reply.size() - 1;
   if (wpa_ctrl_request(command_, command.data(), command.size(), reply.data(), &length, nullptr) !=
       0) {
+    if (trace_)
+      std::fprintf(stderr, "trelvaned: %.1f > %s: no answer\n", MonotonicMs(),
+                   TracedCommand(command).c_str());
     return std::nullopt;
   }
   reply.resize(length);
+  if (trace_) {
+    std::fprintf(stderr, "trelvaned: %.1f > %s: %s\n", MonotonicMs(),
+                 TracedCommand(command).c_str(), FirstLine(reply).c_str());
+  }
   return reply;
 }
 
@@ -98,6 +125,8 @@ std::vector<std::string> WpaControl::ReadEvents(bool* lost) {
       break;
     }
     events.push_back(WithoutPriority(std::string(buffer, length)));
+    if (trace_)
+      std::fprintf(stderr, "trelvaned: %.1f < %s\n", MonotonicMs(), events.back().c_str());
   }
   return events;
 }

@@ -26,6 +26,10 @@ class WpaControl {
   // peer could wait for its answer for seconds.
   void Abandon();
   bool IsOpen() const { return command_ != nullptr; }
+  // Writes every command, its reply's first line and every event to stderr with the
+  // monotonic time in milliseconds, for lining the backend's steps up with other logs.
+  // Values of SET_NETWORK are left out: they may be keys.
+  void SetTrace(bool on) { trace_ = on; }
 
   // One command and its reply text; nullopt when wpa_supplicant did not answer.
   std::optional<std::string> Request(const std::string& command);
@@ -41,7 +45,11 @@ class WpaControl {
  private:
   wpa_ctrl* command_ = nullptr;
   wpa_ctrl* events_ = nullptr;
+  bool trace_ = false;
 };
+
+// The part of a command that the trace shows: SET_NETWORK without its value.
+std::string TracedCommand(const std::string& command);
 
 // "<3>CTRL-EVENT-..." without the priority prefix.
 std::string WithoutPriority(const std::string& message);

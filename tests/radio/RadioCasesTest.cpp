@@ -6,6 +6,7 @@
 // Runs only inside the VM (scripts/radio-vm/run.sh), which passes the network table.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -57,6 +59,9 @@ enum Page { kProfilePage, kLinkStatusPage, kSurveyPage, kStatisticsPage, kAdvanc
 // Real joins on an emulated machine: scans, authentication and the 4-way handshake.
 constexpr int kJoinMs = 40000;
 constexpr int kTicksMs = 12000;
+// A sweep of every band takes seconds on an emulated machine; one that outlasts the scan
+// request's answer reaches the survey with a later rescan.
+constexpr int kNewListMs = 40000;
 
 // The 64 hex digits of a network's pairwise master key, as wpa_passphrase derives it.
 std::string PmkHex(const BedNetwork& network) {
@@ -523,9 +528,18 @@ class WpaCli {
   bool started_ = false;
 };
 
+// The networks both sides wait for: those that send their name in their beacons (scan_results
+// shows a hidden one without a name to look for).
+std::vector<BedNetwork> BroadcastNetworks() {
+  std::vector<BedNetwork> networks = radiotest::BedNetworks();
+  std::erase_if(networks, [](const BedNetwork& network) {
+    return network.kind.find("hidden") != std::string::npos;
+  });
+  return networks;
+}
+
 bool ListsEveryBroadcastNetwork(const std::string& scanResults) {
-  for (const BedNetwork& network : radiotest::BedNetworks()) {
-    if (network.kind.find("hidden") != std::string::npos) continue;
+  for (const BedNetwork& network : BroadcastNetworks()) {
     if (scanResults.find("\t" + network.ssid + "\n") == std::string::npos) return false;
   }
   return true;
@@ -539,7 +553,17 @@ class RadioTimings : public RadioCases {
     if (!SkipReason().empty()) GTEST_SKIP() << SkipReason();
     ResetGlobalState();
     ProfileDataQueue.clear();
-    service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000, 15000);
+    // The trace times trelvaned's steps against the marks the rounds print (both on the
+    // monotonic clock), for reading where a join spends its time in the guest log.
+    service.SetExtraArguments(
+        {"--radio", radiotest::kStation, "--spawn-supplicant", "--trace-supplicant"}, 30000, 15000);
+  }
+
+  static void Mark(const char* what) {
+    std::printf("timing mark: %.1f %s\n",
+                std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(),
+                what);
+    std::fflush(stdout);
   }
 
   // wpa_cli: from SCAN (after BSS_FLUSH) until SCAN_RESULTS lists every network.
@@ -564,8 +588,16 @@ class RadioTimings : public RadioCases {
     return timing::Since(start);
   }
 
-  // wpa_cli: the network is set up first; from SELECT_NETWORK until the link is up.
-  timing::Ms WpaCliJoin(const timing::WpaCli& cli, const BedNetwork& network) {
+  struct CliJoin {
+    timing::Ms fromSetup = 0;   // from ADD_NETWORK, as the utility's series sets up its network
+    timing::Ms fromSelect = 0;  // from SELECT_NETWORK alone
+  };
+
+  // wpa_cli: from ADD_NETWORK, through the network's settings and SELECT_NETWORK, until the
+  // link is up; the same join the utility's task does from its first request on.
+  CliJoin WpaCliJoin(const timing::WpaCli& cli, const BedNetwork& network) {
+    Mark("wpa_cli join: add_network");
+    const auto setup = Clock::now();
     std::string id = cli.Command("add_network").output;
     id = id.substr(0, id.find('\n'));
     for (const std::string& setting :
@@ -574,21 +606,50 @@ class RadioTimings : public RadioCases {
           "psk '\"" + network.key + "\"'"}) {
       EXPECT_EQ(cli.Command("set_network " + id + " " + setting).output, "OK\n") << setting;
     }
+    Mark("wpa_cli join: select_network");
     const auto start = Clock::now();
     cli.Command("select_network " + id);
     EXPECT_TRUE(radiotest::WaitUntil([] { return radiotest::StationOperState() == "up"; }, 30000));
-    return timing::Since(start);
+    Mark("wpa_cli join: up");
+    return {timing::Since(setup), timing::Since(start)};
   }
 
-  // The utility: from the Rescan click until the survey shows every network.
-  // The click blocks through the page's scan wait and the refresh of the list.
+  // The utility, on the wpa_cli side's terms: trelvaned's wpa_supplicant forgets what it
+  // has seen (BSS_FLUSH, as the wpa_cli side does; trelvaned's list empties with it), and
+  // so does the utility's copy of the last list; then from the Rescan click until the
+  // survey, rebuilt since the click, shows every broadcast network. Every rebuild since the click
+  // comes from a list read after the flush, so only the new sweeps can fill it.
   timing::Ms UtilityRescan() {
+    const std::string flushed = Shell(std::string("wpa_cli -p /run/wpa_supplicant -i ") +
+                                      radiotest::kStation + " bss_flush 0")
+                                    .output;
+    EXPECT_EQ(flushed, "OK\n");
+    if (G_pBssidList) std::memset(G_pBssidList.get(), 0, sizeof(uint32_t));  // no items
+    int rebuilds = 0;
+    const auto counter =
+        QObject::connect(Survey()->model(), &QAbstractItemModel::modelReset, [&] { ++rebuilds; });
+    Mark("utility rescan: click");
     const auto start = Clock::now();
     Click("Rescan");
-    const auto bed = radiotest::BedNetworks();
-    EXPECT_TRUE(zvtest::RunEventLoopUntil([&] { return MissingFromSurvey(bed).empty(); }, kTicksMs))
+    // As on the wpa_cli side: one sweep of a slow emulated machine can miss a beacon, so
+    // Rescan is clicked again every 5 s until every network is listed.
+    auto lastClick = Clock::now();
+    const auto bed = timing::BroadcastNetworks();
+    EXPECT_TRUE(zvtest::RunEventLoopUntil(
+        [&] {
+          if (rebuilds > 0 && MissingFromSurvey(bed).empty()) return true;
+          if (Clock::now() - lastClick > std::chrono::seconds(5)) {
+            Click("Rescan");
+            lastClick = Clock::now();
+          }
+          return false;
+        },
+        kNewListMs))
         << "missing:" << MissingFromSurvey(bed);
-    return timing::Since(start);
+    const timing::Ms ms = timing::Since(start);
+    QObject::disconnect(counter);
+    Mark("utility rescan: shown");
+    return ms;
   }
 
   // The utility: from the moment the join task leaves the queue (the start of the event
@@ -605,10 +666,14 @@ class RadioTimings : public RadioCases {
       taken = Clock::now();
       QApplication::processEvents();
     }
+    Mark("utility join: task done (taken at the previous round's start)");
+    std::printf("timing mark: %.1f utility join: task taken\n",
+                std::chrono::duration<double, std::milli>(taken.time_since_epoch()).count());
     while (radiotest::StationOperState() != "up" && Clock::now() < deadline) {
       QApplication::processEvents();
     }
     EXPECT_EQ(radiotest::StationOperState(), "up");
+    Mark("utility join: up");
     return timing::Since(taken);
   }
 };
@@ -616,7 +681,7 @@ class RadioTimings : public RadioCases {
 TEST_F(RadioTimings, joinAndRescanSideBySideWithWpaCli) {
   const BedNetwork network = Network("zv-aes");
   constexpr int kRounds = 3;
-  std::vector<timing::Ms> cliJoin, cliRescan, utilityJoin, utilityRescan;
+  std::vector<timing::Ms> cliJoin, cliSelect, cliRescan, utilityJoin, utilityRescan;
   // Rounds alternate between wpa_cli and the utility; a round that fails ends the series,
   // and the table still shows the rounds completed.
   for (int round = 0; round < kRounds; ++round) {
@@ -627,7 +692,9 @@ TEST_F(RadioTimings, joinAndRescanSideBySideWithWpaCli) {
         break;
       }
       cliRescan.push_back(WpaCliRescan(cli));
-      cliJoin.push_back(WpaCliJoin(cli, network));
+      const CliJoin join = WpaCliJoin(cli, network);
+      cliJoin.push_back(join.fromSetup);
+      cliSelect.push_back(join.fromSelect);
     }
     if (!service.Start()) {
       ADD_FAILURE() << service.LastError();
@@ -662,10 +729,14 @@ TEST_F(RadioTimings, joinAndRescanSideBySideWithWpaCli) {
       " rounds (ms), network " + network.ssid + "\n" +
       "| measurement                                  |  utility |  wpa_cli | ratio |\n" +
       "|----------------------------------------------|----------|----------|-------|\n" +
-      row("join: task leaves the queue -> associated", timing::Median(utilityJoin),
+      row("join: first request -> associated", timing::Median(utilityJoin),
           timing::Median(cliJoin)) +
       row("rescan: Rescan -> new list shown", timing::Median(utilityRescan),
-          timing::Median(cliRescan));
+          timing::Median(cliRescan)) +
+      "The utility's join is timed from its task leaving the queue, wpa_cli's from ADD_NETWORK;\n"
+      "wpa_cli from SELECT_NETWORK alone: " +
+      std::to_string(static_cast<int>(timing::Median(cliSelect))) + " ms.\n" +
+      "Both rescans start with wpa_supplicant's BSS list flushed.\n";
   std::fputs(text.c_str(), stdout);
   if (const char* out = std::getenv("ZV_RADIO_OUT")) {
     std::ofstream(std::string(out) + "/timings.txt") << text;

@@ -2,6 +2,7 @@
 // The radio backend's OID answers against a stand-in wpa_supplicant speaking its text
 // protocol over a real datagram socket. The interface is "lo": it exists on every host and
 // is no wireless interface, so nl80211 settings are refused as they are without privilege.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <poll.h>
@@ -165,12 +166,13 @@ TEST_F(RadioBackendTest, JoinAsksForTheNetworkAndStateFollowsTheEvents) {
   for (int i = 0; i < 32; ++i) psk += "5a";
   for (const std::string& expected : std::vector<std::string>{
            "ADD_NETWORK", "SET_NETWORK 0 ssid 6c6162", "SET_NETWORK 0 key_mgmt WPA-PSK",
-           "SET_NETWORK 0 proto RSN", "SET_NETWORK 0 pairwise CCMP", "SET_NETWORK 0 psk " + psk,
-           "SELECT_NETWORK 0"}) {
+           "SET_NETWORK 0 proto RSN", "SET_NETWORK 0 pairwise CCMP", "SET_NETWORK 0 psk " + psk}) {
     EXPECT_TRUE(Contains(commands, expected)) << expected;
   }
   EXPECT_FALSE(Contains(commands, "SET_NETWORK 0 scan_ssid 1"));  // seen by name in the scan
-  EXPECT_EQ(commands.back(), "SELECT_NETWORK 0");
+  // Seen on 2412 MHz: a scan before the association needs only that channel.
+  EXPECT_EQ(commands.back(), "SELECT_NETWORK 0 freq=2412");
+  EXPECT_FALSE(Contains(commands, "ABORT_SCAN"));  // no sweep running
   EXPECT_EQ(LastJoin(), (std::array<uint32_t, 3>{1, 0, 0}));
   EXPECT_EQ(U32At(Query(OID_GEN_MEDIA_CONNECT_STATUS, 4)), 1u);  // not yet
 
@@ -198,7 +200,32 @@ TEST_F(RadioBackendTest, JoinAsksForTheNetworkAndStateFollowsTheEvents) {
   // A second join replaces the network this backend added, and only that one.
   JoinWpa2("lab");
   EXPECT_TRUE(Contains(supplicant_->Commands(), "REMOVE_NETWORK 0"));
-  EXPECT_TRUE(Contains(supplicant_->Commands(), "SELECT_NETWORK 1"));
+  EXPECT_TRUE(Contains(supplicant_->Commands(), "SELECT_NETWORK 1 freq=2412"));
+}
+
+TEST_F(RadioBackendTest, TheListAndJoinsFollowTheSweepsOfWpaSupplicant) {
+  // A sweep starts, and wpa_supplicant drops a network from its list (aged out, or a
+  // BSS_FLUSH): the list loses it at once, without waiting for the sweep's results.
+  supplicant_->Reply("BSS NEXT-0", "");
+  supplicant_->Event("CTRL-EVENT-SCAN-STARTED ");
+  supplicant_->Event("CTRL-EVENT-BSS-REMOVED 4 02:00:00:00:02:00");
+  ASSERT_TRUE(PumpUntil([&] { return U32At(Query(OID_802_11_BSSID_LIST, 4096)) == 1; }));
+
+  // A join while the sweep runs stops the sweep first, so that the association does not
+  // wait for the rest of the band.
+  JoinWpa2("lab");
+  auto commands = supplicant_->Commands();
+  const auto abort = std::find(commands.begin(), commands.end(), "ABORT_SCAN");
+  const auto select = std::find(commands.begin(), commands.end(), "SELECT_NETWORK 0 freq=2412");
+  EXPECT_TRUE(abort != commands.end() && select != commands.end() && abort < select);
+
+  // Once the sweep has ended, a join stops nothing.
+  supplicant_->Reply("BSS NEXT-0", Bss(4, "02:00:00:00:02:00", "000000"));
+  supplicant_->Event("CTRL-EVENT-SCAN-RESULTS ");
+  ASSERT_TRUE(PumpUntil([&] { return U32At(Query(OID_802_11_BSSID_LIST, 4096)) == 2; }));
+  JoinWpa2("lab");
+  EXPECT_FALSE(Contains(supplicant_->Commands(), "ABORT_SCAN"));
+  EXPECT_EQ(supplicant_->Commands().back(), "SELECT_NETWORK 1 freq=2412");
 }
 
 TEST_F(RadioBackendTest, FailedJoinsShowNotConnectedWithTheirReason) {
@@ -214,6 +241,8 @@ TEST_F(RadioBackendTest, FailedJoinsShowNotConnectedWithTheirReason) {
   // A name missing from the scan list is probed for by name.
   JoinWpa2("secret");
   EXPECT_TRUE(Contains(supplicant_->Commands(), "SET_NETWORK 1 scan_ssid 1"));
+  // No channel is known for it: the first scan is not narrowed.
+  EXPECT_EQ(supplicant_->Commands().back(), "SELECT_NETWORK 1");
   supplicant_->Event("CTRL-EVENT-NETWORK-NOT-FOUND");
   ASSERT_TRUE(PumpUntil([&] { return LastJoin()[1] == 2; }));
   EXPECT_EQ(LastJoin()[0], 3u);

@@ -12,6 +12,7 @@
 #include "radio/JoinTracker.h"
 #include "radio/NetworkBlock.h"
 #include "radio/ReplyText.h"
+#include "radio/WpaControl.h"
 
 namespace {
 
@@ -339,6 +340,20 @@ TEST(NetworkBlock, OnlyKeyFieldsAreSecret) {
   for (const char* field : {"psk", "wep_key0", "wep_key3"}) EXPECT_TRUE(IsSecretField(field));
   for (const char* field : {"ssid", "wep_tx_keyidx", "key_mgmt"}) {
     EXPECT_FALSE(IsSecretField(field));
+  }
+}
+
+// The trace never carries a network's values: keys travel in them.
+TEST(WpaControlTrace, SetNetworkLinesStopAfterTheField) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"SET_NETWORK 0 psk 5a5a5a5a", "SET_NETWORK 0 psk"},
+      {"SET_NETWORK 12 wep_key0 0102030405", "SET_NETWORK 12 wep_key0"},
+      {"SET_NETWORK 0 psk", "SET_NETWORK 0 psk"},
+      {"SET_NETWORK 0", "SET_NETWORK 0"},
+      {"SELECT_NETWORK 0 freq=2412", "SELECT_NETWORK 0 freq=2412"},
+  };
+  for (const auto& [command, traced] : cases) {
+    EXPECT_EQ(sim::radio::TracedCommand(command), traced) << command;
   }
 }
 
