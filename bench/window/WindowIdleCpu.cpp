@@ -6,9 +6,9 @@
 // a share of one core. scripts/soak.sh runs it after the soak, once per chart page.
 //
 //   window_idle_cpu [--page N] [--settle SECONDS] [--seconds SECONDS] [--join SSID]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,13 +20,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "app/ConnectionNotifier.h"
-#include "app/MainWindowObjects.h"
-#include "app/TrayController.h"
+#include "app/DesktopWindow.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
-#include "platform/qt/DesktopNotifier.h"
 
 namespace {
 
@@ -80,10 +77,8 @@ int main(int argc, char** argv) {
   const Options options = Parse(argc, argv);
   QApplication application(argc, argv);
   QApplication::setApplicationName("ZvConfig7100");
-  MainWindowObjects objects;
-  platform::DesktopNotifier notifier;
-  ConnectionNotifier notifications(objects.events(), notifier);
-  TrayController tray(objects.outlets(), notifications);
+  DesktopWindow window;  // the window, tray and notifications of the program itself
+  MainWindowObjects& objects = window.objects();
   objects.Show();
 
   RunFor(3);  // the first supervision tick finds the adapter

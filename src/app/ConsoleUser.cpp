@@ -15,25 +15,15 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include "platform/FileDescriptor.h"
+
 namespace console_user {
 namespace {
 
+using platform::FileDescriptor;
+
 // A reachability check must never hang the start-up wait.
 constexpr int kConnectTimeoutMs = 1000;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Connects a non-blocking socket and waits at most kConnectTimeoutMs for the answer.
 bool ConnectWithin(int fd, const sockaddr* address, socklen_t length) {

@@ -6,12 +6,9 @@
 #include <QApplication>
 
 #include "app/CommandLine.h"
-#include "app/ConnectionNotifier.h"
 #include "app/ConsoleUser.h"
-#include "app/MainWindowObjects.h"
-#include "app/TrayController.h"
+#include "app/DesktopWindow.h"
 #include "platform/Delay.h"
-#include "platform/qt/DesktopNotifier.h"
 
 int main(int argc, char** argv) {
   if (const auto status = HandleCommandLine(argc, argv, stdout, stderr)) return *status;
@@ -21,10 +18,7 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName("ZvConfig7100");
-  MainWindowObjects objects;
-  platform::DesktopNotifier notifier;
-  ConnectionNotifier notifications(objects.events(), notifier);
-  TrayController tray(objects.outlets(), notifications);
-  objects.Show();
+  DesktopWindow window;
+  window.objects().Show();
   return application.exec();
 }

@@ -10,22 +10,10 @@
 
 #include <sys/stat.h>
 
+#include "platform/FileDescriptor.h"
+
 namespace platform {
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 RegularFileRead Refused(std::string reason, mode_t mode = 0) {
   RegularFileRead result;

@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "AssociatedSsid.h"
 #include "NotificationRecorder.h"
 #include "app/ConnectionNotifier.h"
 #include "app/MainWindowObjects.h"
@@ -164,18 +165,7 @@ class TrayAndSortingTest : public ::testing::Test {
         kTicksMs);
     return sets.empty() ? std::vector<uint8_t>{} : zvtest::HexField(sets.front(), "in");
   }
-  std::string AssociatedSsid() {
-    NDIS_802_11_SSID ssid{};
-    uint32_t returned = 0, connected = 1;
-    ZX7100Access& adapter = objects->context().Adapter;
-    if (!adapter.OidQueryInformation(OID_GEN_MEDIA_CONNECT_STATUS, &connected, sizeof connected,
-                                     &returned) ||
-        connected != 0 ||
-        !adapter.OidQueryInformation(OID_802_11_SSID, &ssid, sizeof ssid, &returned)) {
-      return "";
-    }
-    return std::string(reinterpret_cast<const char*>(ssid.Ssid), std::min(ssid.SsidLength, 32u));
-  }
+  std::string AssociatedSsid() { return windowtest::AssociatedSsid(objects->context().Adapter); }
 
   static void Screenshot(QWidget* widget, const char* name) {
     const QByteArray folder = qgetenv("ZV_SCREENSHOT_DIR");

@@ -41,6 +41,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "AssociatedSsid.h"
 #include "app/MainWindowObjects.h"
 #include "app/StatusBarPresenter.h"
 #include "driver/DriverRecords.h"
@@ -221,18 +222,7 @@ class WindowEndToEndTest : public ::testing::Test {
   }
 
   // The network the adapter is associated with now ("" when none).
-  std::string AssociatedSsid() {
-    NDIS_802_11_SSID ssid{};
-    uint32_t returned = 0, connected = 1;
-    ZX7100Access& adapter = objects->context().Adapter;
-    if (!adapter.OidQueryInformation(OID_GEN_MEDIA_CONNECT_STATUS, &connected, sizeof connected,
-                                     &returned) ||
-        connected != 0 ||
-        !adapter.OidQueryInformation(OID_802_11_SSID, &ssid, sizeof ssid, &returned)) {
-      return "";
-    }
-    return std::string(reinterpret_cast<const char*>(ssid.Ssid), std::min(ssid.SsidLength, 32u));
-  }
+  std::string AssociatedSsid() { return windowtest::AssociatedSsid(objects->context().Adapter); }
 
   int SurveyRows() { return Control<QTableView>("ApList")->model()->rowCount(); }
   QString LinkStatusText() { return Control<QLabel>("Status")->text(); }
