@@ -23,28 +23,28 @@ namespace {
 // The longest frame that may sit incomplete in the connection's buffer.
 constexpr size_t kLongestFrame = sizeof(wire::StructureCall) + wire::kMaxStructureSize;
 
-const sim::Scenario& Neighbourhood() {
-  static const sim::Scenario scenario = sim::DefaultScenario();
+const service::Scenario& Neighbourhood() {
+  static const service::Scenario scenario = service::DefaultScenario();
   return scenario;
 }
 
-sim::AdapterModel::Clock::time_point FixedNow() {
-  return sim::AdapterModel::Clock::time_point(std::chrono::seconds(1000));
+service::AdapterModel::Clock::time_point FixedNow() {
+  return service::AdapterModel::Clock::time_point(std::chrono::seconds(1000));
 }
 
 struct Served {
-  sim::RequestStream stream;
+  service::RequestStream stream;
   size_t largestPending = 0;
 };
 
 Served Serve(const uint8_t* data, size_t size, size_t piece) {
-  sim::AdapterModel model(Neighbourhood(), FixedNow);
-  sim::Journal journal;  // not opened: records nothing
+  service::AdapterModel model(Neighbourhood(), FixedNow);
+  service::Journal journal;  // not opened: records nothing
   Served served;
   for (size_t at = 0; at < size && !served.stream.closing; at += piece) {
     const size_t n = std::min(piece, size - at);
     served.stream.in.insert(served.stream.in.end(), data + at, data + at + n);
-    sim::ServeRequestFrames(served.stream, model, journal);
+    service::ServeRequestFrames(served.stream, model, journal);
     served.largestPending = std::max(served.largestPending, served.stream.in.size());
   }
   return served;

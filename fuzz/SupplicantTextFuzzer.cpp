@@ -9,15 +9,15 @@
 
 #include "FuzzCheck.h"
 #include "driver/DriverRecords.h"
-#include "radio/BssEntries.h"
-#include "radio/JoinTracker.h"
-#include "radio/ReplyText.h"
+#include "supplicant/BssEntries.h"
+#include "supplicant/JoinTracker.h"
+#include "supplicant/ReplyText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
 
-  if (auto bss = sim::radio::ParseBssReply(text)) {
-    const std::vector<uint8_t> entry = sim::radio::BuildRadioScanEntry(*bss);
+  if (auto bss = service::supplicant::ParseBssReply(text)) {
+    const std::vector<uint8_t> entry = service::supplicant::BuildRadioScanEntry(*bss);
     NDIS_WLAN_BSSID_EX fixed{};
     FUZZ_CHECK(entry.size() >= sizeof(fixed));
     std::memcpy(&fixed, entry.data(), sizeof(fixed));
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fixed.Ssid.SsidLength <= sizeof(fixed.Ssid.Ssid));
   }
 
-  sim::radio::JoinTracker tracker;
+  service::supplicant::JoinTracker tracker;
   tracker.Started();
   size_t start = 0;
   while (start <= text.size()) {
@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(static_cast<uint32_t>(result.reason) <= 6);
   FUZZ_CHECK(result.detail <= 0xFFFF);
 
-  if (auto ssid = sim::radio::UnescapeSsid(text)) FUZZ_CHECK(ssid->size() <= text.size());
+  if (auto ssid = service::supplicant::UnescapeSsid(text)) FUZZ_CHECK(ssid->size() <= text.size());
   return 0;
 }
