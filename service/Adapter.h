@@ -147,7 +147,7 @@ class Adapter {
   virtual bool Disassociate() = 0;
   // Whether the adapter can join with this NDIS authentication mode at all.
   virtual bool CanAuthenticate(uint32_t /*mode*/) const { return true; }
-  virtual std::optional<AdapterLink> Link() const = 0;
+  virtual std::optional<AdapterLink> CurrentLink() const = 0;
   virtual JoinResult LastJoin() const = 0;
   // Asked while there is a link only.
   virtual LinkSignal Signal() = 0;
