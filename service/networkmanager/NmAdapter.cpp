@@ -95,7 +95,7 @@ bool NmAdapter::CanAuthenticate(uint32_t mode) const {
   return networkmanager::CanAuthenticate(mode);
 }
 
-std::optional<AdapterLink> NmAdapter::Link() const {
+std::optional<AdapterLink> NmAdapter::CurrentLink() const {
   if (!DeviceLinked(view_.state) || !view_.activeAccessPoint) return std::nullopt;
   const AccessPointFacts& ap = *view_.activeAccessPoint;
   AdapterLink link;

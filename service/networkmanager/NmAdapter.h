@@ -34,7 +34,7 @@ class NmAdapter : public Adapter {
   bool Join(const JoinTarget& target, const JoinSettings& settings) override;
   bool Disassociate() override;
   bool CanAuthenticate(uint32_t mode) const override;
-  std::optional<AdapterLink> Link() const override;
+  std::optional<AdapterLink> CurrentLink() const override;
   JoinResult LastJoin() const override;
   LinkSignal Signal() override;
   TrafficCounters Counters() override;

@@ -5,17 +5,6 @@
 
 namespace service::networkmanager {
 
-std::optional<RadioVia> ParseVia(std::string_view text) {
-  if (text == "networkmanager") return RadioVia::kNetworkManager;
-  if (text == "wpa_supplicant") return RadioVia::kWpaSupplicant;
-  return std::nullopt;
-}
-
-RadioVia ChooseVia(std::optional<RadioVia> asked, bool networkManagerManages) {
-  if (asked) return *asked;
-  return networkManagerManages ? RadioVia::kNetworkManager : RadioVia::kWpaSupplicant;
-}
-
 bool NetworkManagerManages(const std::string& iface) {
   // A context of its own, so that nothing of the probe stays behind on the caller's.
   GMainContext* context = g_main_context_new();
