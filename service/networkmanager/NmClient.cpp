@@ -64,6 +64,7 @@ NmClient::NmClient(std::string iface)
 
 NmClient::~NmClient() {
   Stop();
+  if (context_ != nullptr) g_main_context_unref(context_);
   if (eventFd_ >= 0) ::close(eventFd_);
 }
 
@@ -155,8 +156,8 @@ void NmClient::Run(std::promise<std::string>* ready) {
   }
   g_main_loop_unref(loop_);
   loop_ = nullptr;
+  // The context itself lives as long as this object: Post() may still name it.
   g_main_context_pop_thread_default(context_);
-  g_main_context_unref(context_);
 }
 
 void NmClient::Post(std::function<void()> action) {
@@ -306,11 +307,13 @@ void NmClient::Refuse(JoinFailure reason) {
 }
 
 void NmClient::StartJoin(const ConnectionPlan& plan) {
+  leaveWhenActivated_ = false;
   if (device_ == nullptr) {
     OnActivated(nullptr, "the device is gone");
     return;
   }
   NMConnection* connection = NewConnection(plan, iface_);
+  ++activationsInFlight_;
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   // Never saved: the user's own NetworkManager connections are not created, changed or
@@ -334,6 +337,7 @@ void NmClient::StartJoin(const ConnectionPlan& plan) {
 }
 
 void NmClient::OnActivated(NMActiveConnection* active, const char* error) {
+  if (activationsInFlight_ > 0) --activationsInFlight_;
   if (active == nullptr) {
     std::fprintf(stderr, "trelvaned: NetworkManager refused the join: %s\n",
                  error != nullptr ? error : "no reason given");
@@ -343,6 +347,8 @@ void NmClient::OnActivated(NMActiveConnection* active, const char* error) {
   }
   g_clear_object(&own_);
   own_ = active;  // the finish call handed us its reference
+  // Left before NetworkManager answered: leave it now.
+  if (leaveWhenActivated_ && activationsInFlight_ == 0) DeactivateOwn();
 }
 
 void NmClient::LeaveOwnJoin() {
@@ -350,6 +356,7 @@ void NmClient::LeaveOwnJoin() {
 }
 
 void NmClient::DeactivateOwn() {
+  leaveWhenActivated_ = activationsInFlight_ > 0;
   if (own_ == nullptr) return;
   // Only while NetworkManager still lists it: a connection that ended is gone, and its path
   // may by now name someone else's.
