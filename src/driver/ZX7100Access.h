@@ -34,6 +34,9 @@ class ZX7100Access {
   // Both may be null/empty (the default): no latch, reasons dropped.
   void SetTimeoutLatch(RequestTimeoutLatch* latch) { timeoutLatch_ = latch; }
   void SetDistrustReport(DistrustReport report) { distrustReport_ = std::move(report); }
+  // Told the OID of every set that failed; nothing is told by default.
+  using SetFailureReport = std::function<void(uint32_t oid)>;
+  void SetSetFailureReport(SetFailureReport report) { setFailureReport_ = std::move(report); }
 
   // Finds the last registered service of the driver class into currentDevice/dataService.
   bool SearchDevice();
@@ -87,6 +90,7 @@ class ZX7100Access {
   ScanWait scanWait_;
   RequestTimeoutLatch* timeoutLatch_ = nullptr;
   DistrustReport distrustReport_;
+  SetFailureReport setFailureReport_;
   std::string lastDistrust_;
 
   // Handles of the request in progress; all empty between requests.
