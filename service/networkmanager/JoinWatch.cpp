@@ -70,6 +70,12 @@ void JoinWatch::Refused(JoinFailure reason) {
   joined_ = false;
 }
 
+void JoinWatch::Left() {
+  inProgress_ = false;
+  activating_ = false;
+  joined_ = false;
+}
+
 void JoinWatch::AuthenticationRefused(uint16_t status) {
   if (!inProgress_ || status == 0) return;
   authStatus_ = status;

@@ -29,6 +29,9 @@ class JoinWatch {
   // The kernel reported a refused authentication (a nonzero 802.11 status) for the join:
   // the join reads as failed at once, as NetworkManager may go on trying for a while.
   void AuthenticationRefused(uint16_t status);
+  // This service ends the link (disassociation, the radio switched off): its end is no
+  // failure of the network. The last result stays.
+  void Left();
   // One StateChanged signal of the device.
   void DeviceStateChanged(uint32_t newState, uint32_t reason);
 

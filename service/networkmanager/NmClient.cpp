@@ -378,6 +378,10 @@ void NmClient::OnActivated(NMActiveConnection* active, const char* error) {
 }
 
 void NmClient::LeaveOwnJoin() {
+  {
+    std::lock_guard lock(mutex_);
+    join_.Left();
+  }
   Post([this] { DeactivateOwn(); });
 }
 
@@ -398,6 +402,10 @@ void NmClient::DeactivateOwn() {
 }
 
 void NmClient::SetWirelessEnabled(bool on) {
+  if (!on) {
+    std::lock_guard lock(mutex_);
+    join_.Left();
+  }
   Post([this, on] {
     nm_client_dbus_set_property(client_, NM_DBUS_PATH, NM_DBUS_INTERFACE, "WirelessEnabled",
                                 g_variant_new_boolean(on), -1, nullptr, nullptr, nullptr);

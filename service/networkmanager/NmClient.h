@@ -75,6 +75,7 @@ class NmClient {
   // A join refused before NetworkManager was asked.
   void Refuse(JoinFailure reason);
   // Deactivates the connection this service activated, if it is still active; no other.
+  // Its end is not a failed join.
   void LeaveOwnJoin();
   void SetWirelessEnabled(bool on);
 

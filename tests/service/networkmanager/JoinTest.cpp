@@ -320,6 +320,16 @@ TEST(NetworkManagerJoin, aRefusedAuthenticationFailsTheJoinAtOnceUnlessTheDevice
   EXPECT_EQ(watch.Result().state, JoinState::kJoined);
 }
 
+TEST(NetworkManagerJoin, aLinkThisServiceEndsIsNoFailedJoin) {
+  JoinWatch watch;
+  watch.Started(false);
+  watch.DeviceStateChanged(NM_DEVICE_STATE_PREPARE, NM_DEVICE_STATE_REASON_NONE);
+  watch.DeviceStateChanged(NM_DEVICE_STATE_ACTIVATED, NM_DEVICE_STATE_REASON_NONE);
+  watch.Left();  // the radio switched off
+  watch.DeviceStateChanged(NM_DEVICE_STATE_UNAVAILABLE, NM_DEVICE_STATE_REASON_NONE);
+  EXPECT_EQ(watch.Result().state, JoinState::kJoined);
+}
+
 TEST(NetworkManagerJoin, aRefusalIsReportedAtOnceAndAStartClearsIt) {
   JoinWatch watch;
   EXPECT_EQ(watch.Result().state, JoinState::kNone);
