@@ -55,6 +55,13 @@ std::optional<AccessPointFacts> FactsOf(NMAccessPoint* ap) {
   return facts;
 }
 
+// An action NetworkManager refused, to standard error; the error is freed.
+void Complain(const char* action, GError* failure) {
+  std::fprintf(stderr, "trelvaned: NetworkManager refused %s: %s\n", action,
+               failure != nullptr ? failure->message : "no reason given");
+  g_clear_error(&failure);
+}
+
 bool Present(const DeviceSnapshot& snapshot) {
   return snapshot.nmRunning && snapshot.managed;
 }
@@ -306,9 +313,7 @@ void NmClient::RequestScan() {
         [](GObject* source, GAsyncResult* result, gpointer) {
           GError* failure = nullptr;
           if (!nm_device_wifi_request_scan_finish(NM_DEVICE_WIFI(source), result, &failure)) {
-            std::fprintf(stderr, "trelvaned: NetworkManager refused the scan: %s\n",
-                         failure->message);
-            g_clear_error(&failure);
+            Complain("the scan", failure);
           }
         },
         nullptr);
@@ -396,7 +401,15 @@ void NmClient::DeactivateOwn() {
     listed |= g_ptr_array_index(actives, i) == own_;
   }
   if (listed) {
-    nm_client_deactivate_connection_async(client_, own_, nullptr, nullptr, nullptr);
+    nm_client_deactivate_connection_async(
+        client_, own_, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+          GError* failure = nullptr;
+          if (!nm_client_deactivate_connection_finish(NM_CLIENT(source), result, &failure)) {
+            Complain("leaving the join", failure);
+          }
+        },
+        nullptr);
   }
   g_clear_object(&own_);
 }
@@ -407,8 +420,16 @@ void NmClient::SetWirelessEnabled(bool on) {
     join_.Left();
   }
   Post([this, on] {
-    nm_client_dbus_set_property(client_, NM_DBUS_PATH, NM_DBUS_INTERFACE, "WirelessEnabled",
-                                g_variant_new_boolean(on), -1, nullptr, nullptr, nullptr);
+    nm_client_dbus_set_property(
+        client_, NM_DBUS_PATH, NM_DBUS_INTERFACE, "WirelessEnabled", g_variant_new_boolean(on), -1,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+          GError* failure = nullptr;
+          if (!nm_client_dbus_set_property_finish(NM_CLIENT(source), result, &failure)) {
+            Complain("switching the radio", failure);
+          }
+        },
+        nullptr);
   });
 }
 
