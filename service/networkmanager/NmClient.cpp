@@ -2,6 +2,7 @@
 #include "networkmanager/NmClient.h"
 
 #include <NetworkManager.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -60,6 +61,14 @@ void Complain(const char* action, GError* failure) {
   std::fprintf(stderr, "trelvaned: NetworkManager refused %s: %s\n", action,
                failure != nullptr ? failure->message : "no reason given");
   g_clear_error(&failure);
+}
+
+// The same access points, by BSSID, in the same order.
+bool SameNetworks(const std::vector<AccessPointFacts>& a, const std::vector<AccessPointFacts>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const AccessPointFacts& x, const AccessPointFacts& y) {
+                      return x.bssid == y.bssid && x.ssid == y.ssid;
+                    });
 }
 
 bool Present(const DeviceSnapshot& snapshot) {
@@ -251,6 +260,7 @@ void NmClient::Publish() {
     next.stateReason = nm_device_get_state_reason(device_);
     next.hwAddress = ParseHardwareAddress(nm_device_get_hw_address(device_));
     next.activeAccessPoint = FactsOf(nm_device_wifi_get_active_access_point(wifi));
+    next.lastScan = nm_device_wifi_get_last_scan(wifi);
     const GPtrArray* aps = nm_device_wifi_get_access_points(wifi);
     for (guint i = 0; aps != nullptr && i < aps->len; ++i) {
       if (auto facts = FactsOf(static_cast<NMAccessPoint*>(g_ptr_array_index(aps, i)))) {
@@ -261,8 +271,15 @@ void NmClient::Publish() {
   bool presenceChanged = false;
   {
     std::lock_guard lock(mutex_);
-    next.listGeneration =
-        snapshot_.listGeneration + (next.accessPoints == snapshot_.accessPoints ? 0 : 1);
+    // The list changes as an adapter's does: with a scan's results, or when networks come or
+    // go; a strength that moved in between waits for the next scan.
+    if (next.lastScan == snapshot_.lastScan &&
+        SameNetworks(next.accessPoints, snapshot_.accessPoints)) {
+      next.accessPoints = std::move(snapshot_.accessPoints);
+      next.listGeneration = snapshot_.listGeneration;
+    } else {
+      next.listGeneration = snapshot_.listGeneration + 1;
+    }
     presenceChanged = Present(next) != Present(snapshot_);
     snapshot_ = std::move(next);
   }
