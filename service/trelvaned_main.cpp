@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "usage: trelvaned [--scenario FILE] [--unit N] [--journal FILE] [--control SOCKET]\n"
     "       trelvaned --radio IFACE [--supplicant-dir DIR] [--spawn-supplicant]\n"
     "                 [--trace-supplicant]\n"
-    "                 [--unit N] [--journal FILE] [--control SOCKET]\n";
+    "                 [--unit N] [--journal FILE] [--control SOCKET]\n"
+    "       trelvaned -h | --help\n";
 
 struct Arguments {
   std::string scenarioPath;
@@ -35,6 +36,7 @@ struct Arguments {
   std::string supplicantDir = "/run/wpa_supplicant";
   bool spawnSupplicant = false;
   bool traceSupplicant = false;
+  bool help = false;
   service::ServiceOptions service;
 };
 
@@ -47,7 +49,10 @@ bool ParseUnit(const std::string& text, uint32_t& unit) {
 bool ParseArguments(int argc, char** argv, Arguments& arguments) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--help" || option == "-h") return false;
+    if (option == "--help" || option == "-h") {
+      arguments.help = true;
+      return true;
+    }
     if (option == "--spawn-supplicant") {
       arguments.spawnSupplicant = true;
       continue;
@@ -136,6 +141,10 @@ int main(int argc, char** argv) {
   if (!ParseArguments(argc, argv, arguments)) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (arguments.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
 
   std::unique_ptr<service::AdapterBackend> backend = MakeBackend(arguments);
