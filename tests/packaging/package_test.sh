@@ -53,6 +53,8 @@ for deb in "${packages[@]}"; do dpkg-deb -x "$deb" "$contents"; done
 desktop-file-validate "$contents"/usr/share/applications/*.desktop
 echo "desktop-file-validate: passed"
 appstreamcli validate --no-net "$contents"/usr/share/metainfo/*.metainfo.xml
+# The metainfo together with the desktop entry it names as launchable.
+appstreamcli validate-tree --no-net "$contents"
 
 # What runs inside the installation root (or on this host): install, run, remove, purge
 # and check. $1 is "chroot" or "host"; the packages are in /tmp/zv-debs.
