@@ -64,7 +64,7 @@ set -eu
 where=$1
 cd /
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
-apt_get() { apt-get -y -q -o Dpkg::Use-Pty=0 "$@"; }
+apt_get() { apt-get -y -q -o Dpkg::Use-Pty=0 -o Acquire::Languages=none "$@"; }
 # Every path outside the folders of apt, dpkg, logs, caches and kernel file systems.
 snapshot() {
   find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp \
