@@ -24,9 +24,15 @@ constexpr uint32_t kScanWaitTicks = 120;  // 2 seconds of the 60 Hz clock
 constexpr uint32_t kScanBlockSize = 4096;
 constexpr size_t kMaxScanBlocks = kBssidListBufferSize / kMinBssidEntryLength;
 
+// A line without values is written as it is: it has no format to read.
 template <typename... Args>
 void Trace(const char* format, Args... args) {
-  if (__DEBUG__) std::fprintf(stderr, format, args...);
+  if (!__DEBUG__) return;
+  if constexpr (sizeof...(Args) == 0) {
+    std::fputs(format, stderr);
+  } else {
+    std::fprintf(stderr, format, args...);
+  }
 }
 
 void TraceEntry(const char* method) {
