@@ -15,6 +15,7 @@
 
 #include "Scenario.h"
 #include "WpaKey.h"
+#include "driver/OidCatalogue.h"
 
 namespace service {
 
@@ -181,6 +182,9 @@ class Adapter {
   virtual void ServiceEvents() {}
   // Whether the adapter is there; the loop withdraws the service while it is not.
   virtual bool Present() const { return true; }
+  // Which manager serves the adapter (ZX_OID_802_11_MANAGER): kManagerDriver,
+  // kManagerNetworkManager or kManagerWpaSupplicant.
+  virtual uint32_t Manager() const { return kManagerDriver; }
 
   // Where the adapter's own events go; none until the OID layer attaches.
   void Attach(AdapterEvents* events) { events_ = events; }

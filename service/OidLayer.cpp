@@ -238,6 +238,8 @@ OidReply OidLayer::Query(uint32_t oid, uint32_t cap) {
       const uint8_t payload[4] = {static_cast<uint8_t>(adapter_.RadioOn() ? 1 : 0), 0, 0, 0};
       return Answer(cap, payload, sizeof(payload));
     }
+    case ZX_OID_802_11_MANAGER:
+      return AnswerValue(cap, adapter_.Manager());
     case ZX_OID_802_11_LAST_JOIN_RESULT:
       return QueryLastJoinResult(cap);
     case ZX_OID_802_11_PHY_MODE:

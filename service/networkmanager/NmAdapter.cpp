@@ -6,6 +6,7 @@
 #include <net/if.h>
 
 #include "driver/DriverRecords.h"
+#include "driver/OidCatalogue.h"
 
 namespace service::networkmanager {
 namespace {
@@ -186,6 +187,10 @@ void NmAdapter::ServiceEvents() {
   // applies its active profile again.
   if (present && !wasPresent_ && lostOnce_) TellReturned();
   wasPresent_ = present;
+}
+
+uint32_t NmAdapter::Manager() const {
+  return kManagerNetworkManager;
 }
 
 bool NmAdapter::Present() const {

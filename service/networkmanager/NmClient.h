@@ -106,8 +106,8 @@ class NmClient {
   NMClient* client_ = nullptr;
   NMDevice* device_ = nullptr;
   NMActiveConnection* own_ = nullptr;  // the join this service activated last
-  int activationsInFlight_ = 0;         // joins asked for and not yet answered
-  bool leaveWhenActivated_ = false;     // the join was left before it was answered
+  int activationsInFlight_ = 0;        // joins asked for and not yet answered
+  bool leaveWhenActivated_ = false;    // the join was left before it was answered
 
   mutable std::mutex mutex_;
   DeviceSnapshot snapshot_;

@@ -71,6 +71,7 @@ class RadioBackend : public Adapter {
   std::vector<int> EventDescriptors() const override;
   void ServiceEvents() override;
   bool Present() const override;
+  uint32_t Manager() const override { return kManagerWpaSupplicant; }
 
  private:
   struct Link {
