@@ -186,6 +186,84 @@ TEST_F(WindowAgainstServiceTest, SickServicesCostAtMostOneDeadlineThenEveryPingI
   }
 }
 
+// What the test offers on the session bus: a call that rescans through the tray menu.
+class BusActions : public QObject {
+  Q_OBJECT
+ public:
+  explicit BusActions(QAction* rescan) : rescan_(rescan) {}
+  int calls = 0;
+
+ public slots:
+  void Rescan() {
+    ++calls;
+    rescan_->trigger();
+  }
+
+ private:
+  QAction* rescan_;
+};
+
+TEST_F(WindowAgainstServiceTest, TrayActionAndBusCallDuringTheScanWaitWaitForTheListFetch) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+  Interpose(Hostility::kPass);
+  OpenWindow();
+  platform::DesktopNotifier notifier;
+  ConnectionNotifier notifications(objects->events(), notifier);
+  TrayController tray(objects->outlets(), notifications, {[] { return false; }, [] {}}, nullptr);
+  QAction* radio = tray.menu().findChild<QAction*>("TrayRadio");
+  QAction* rescan = tray.menu().findChild<QAction*>("TrayRescan");
+  ASSERT_TRUE(radio && rescan);
+  BusActions actions(rescan);
+  ASSERT_TRUE(bus.registerObject("/zvtest", &actions, QDBusConnection::ExportAllSlots));
+  QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "caller");
+  ASSERT_TRUE(caller.isConnected());
+
+  // At the first scan wait: the tray's Radio arrives as a posted call, as QtDBus delivers
+  // tray-menu clicks, and a D-Bus call comes from another connection through the bus.
+  bool waiting = false;
+  size_t servedAtWaitStart = 0;
+  Clock::time_point callSent{};
+  Clock::time_point waitEnded{};
+  std::thread callerThread;
+  QObject::connect(
+      &objects->events(), &platform::ConnectionEvents::statusMessage, [&](const QString& text) {
+        if (text == platform::status::Scanning() && !callerThread.joinable()) {
+          waiting = true;
+          servedAtWaitStart = hostile->Selectors().size();
+          QMetaObject::invokeMethod(radio, &QAction::trigger, Qt::QueuedConnection);
+          callerThread = std::thread([&] {
+            callSent = Clock::now();
+            caller.call(QDBusMessage::createMethodCall(bus.baseService(), "/zvtest", "", "Rescan"),
+                        QDBus::Block, 10000);
+          });
+        } else if (text.isEmpty() && waiting) {
+          waiting = false;
+          waitEnded = Clock::now();
+        }
+      });
+
+  const bool ran = zvtest::RunEventLoopUntil([&] { return actions.calls == 1; }, 15000);
+  if (callerThread.joinable()) callerThread.join();
+  ASSERT_TRUE(ran) << "the D-Bus call was delivered after the wait";
+  zvtest::RunEventLoopFor(500);
+  bus.unregisterObject("/zvtest");
+  QDBusConnection::disconnectFromBus("caller");
+
+  // The call went out early in the wait, so it was waiting in the queue when the wait ended.
+  EXPECT_LT(callSent + milliseconds(1000), waitEnded);
+  const std::vector<uint32_t> served = hostile->Selectors();
+  ASSERT_GT(servedAtWaitStart, 0u);
+  ASSERT_GT(served.size(), servedAtWaitStart);
+  EXPECT_EQ(served[servedAtWaitStart - 1], Set(OID_802_11_BSSID_LIST_SCAN));
+  EXPECT_EQ(served[servedAtWaitStart], OID_802_11_BSSID_LIST)
+      << "the list fetch comes first after the wait: " << SelectorList(served);
+  // Both actions ran afterwards: the radio was set and the D-Bus rescan asked for a scan.
+  const auto afterWait = served.begin() + static_cast<long>(servedAtWaitStart);
+  EXPECT_NE(std::find(afterWait, served.end(), Set(ZX_OID_802_11_RADIO)), served.end());
+  EXPECT_NE(std::find(afterWait, served.end(), Set(OID_802_11_BSSID_LIST_SCAN)), served.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,3 +276,5 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+#include "WindowStallTest.moc"
