@@ -322,6 +322,7 @@ TEST_F(ProfileEditorTest, EditThenOkKeepsEveryStoredValue) {
     const char* label;
     std::string ssid;
     std::initializer_list<std::pair<const char*, const char*>> values;
+    bool nameAsString = false;  // as every older file stores the name, whatever its bytes
   };
   const Case cases[] = {
       {"shared WEP, name not UTF-8",
@@ -355,6 +356,10 @@ TEST_F(ProfileEditorTest, EditThenOkKeepsEveryStoredValue) {
         {key::kWpaPsk, "a passphrase of words"},
         {key::kBssid, "0A0B0C0D0E0F"},
         {key::kHidden, "1"}}},
+      {"name with a tab and a line feed, from an older file",
+       "Zv\tLab\n",
+       {{key::kProfileName, "PROF9"}, {key::kBssid, "0A0B0C0D0E01"}},
+       true},
       {"ad hoc WPA2-PSK AES",
        "ZvAdhocRsn",
        {{key::kProfileName, "PROF8"},
@@ -369,7 +374,7 @@ TEST_F(ProfileEditorTest, EditThenOkKeepsEveryStoredValue) {
   SetScanList({{"Caf\xE8", {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}}});
   for (const Case& c : cases) {
     ProfileEntry original = testsupport::StoredProfile(c.values);
-    original[key::kSsid] = SsidValue(c.ssid);
+    original[key::kSsid] = c.nameAsString ? PlistValue(c.ssid) : SsidValue(c.ssid);
     StoreProfiles({PlistValue(original)});
 
     editor_.EditInit(0);
