@@ -113,8 +113,7 @@ std::vector<uint8_t> SecurityBody(uint32_t flags, const uint8_t (&oui)[3],
   if (group.empty()) group = {pairwise.front()};
   if (pairwise.empty()) pairwise = {group.front()};
   if (keyManagement.empty()) keyManagement = {kAkmNone};
-  std::vector<uint8_t> body = {0x01, 0x00};
-  body.insert(body.end(), oui, oui + 3);
+  std::vector<uint8_t> body = {0x01, 0x00, oui[0], oui[1], oui[2]};
   body.push_back(group.front());
   PutSuiteList(body, oui, pairwise);
   PutSuiteList(body, oui, keyManagement);

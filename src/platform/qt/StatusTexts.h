@@ -14,6 +14,10 @@ inline QString NoAdapter() {
   return QStringLiteral(
       "No adapter found: is the driver service running? (systemctl --user start trelvaned)");
 }
+inline QString ServiceNotAnswering() {
+  return QStringLiteral(
+      "The driver service does not answer; the window goes on and tries again in the background");
+}
 inline QString AdapterFound() {
   return QStringLiteral("Adapter found");
 }
