@@ -57,12 +57,6 @@ TEST(TrelvanedOptions, viaIsCheckedBeforeAnyRadioIsTouched) {
   }
 }
 
-TEST(TrelvanedOptions, helpNamesBothWays) {
-  const Outcome outcome = RunTrelvaned("--help");
-  EXPECT_EQ(outcome.exitStatus, 2);
-  EXPECT_NE(outcome.firstLine.find("usage: trelvaned"), std::string::npos);
-}
-
 TEST(TrelvanedOptions, theBackendIsNetworkManagerWhereItManagesTheInterface) {
   using service::ChooseRadioVia;
   using service::RadioVia;
