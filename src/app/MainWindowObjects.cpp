@@ -149,6 +149,9 @@ void MainWindowObjects::ConnectOutlets() {
   outlets_.ProfileEditor->setOutlets(outlets_);
   outlets_.WEPSetting->setOutlets(outlets_);
   outlets_.HiddenSSID->setOutlets(outlets_);
+  // A profile's Last Connected time follows what the driver reports about the link.
+  QObject::connect(outlets_.LinkStatusPage, &LinkStatusPageController::AssociationReported,
+                   outlets_.ProfilePage, &ProfilePageController::NoteAssociation);
 }
 
 void MainWindowObjects::Awake() {
