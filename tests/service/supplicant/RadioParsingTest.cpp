@@ -23,7 +23,7 @@ constexpr const char* kLabIes = "00036c6162010682848b960c1203010630020100";
 
 std::string BssReply(const std::string& ies, const std::string& caps = "0x0411") {
   return "id=7\nbssid=02:00:00:00:01:00\nfreq=2437\nbeacon_int=100\ncapabilities=" + caps +
-         "\nqual=0\nnoise=-92\nlevel=-41\ntsf=0000000102030405\nage=1\nie=" + ies +
+         "\nqual=0\nnoise=-92\nlevel=-41\ntsf=0000000016909060\nage=1\nie=" + ies +
          "\nflags=[WPA2-PSK-CCMP][ESS]\nssid=lab\n";
 }
 
@@ -54,12 +54,12 @@ TEST(BssReply, BecomesAScanEntryWithTheRealElements) {
   const uint8_t rates[] = {0x82, 0x84, 0x8b, 0x96, 0x0c, 0x12, 0, 0};
   EXPECT_EQ(std::memcmp(fixed.SupportedRates, rates, sizeof(rates)), 0);
 
-  // The IE area: timestamp, interval and capabilities as the beacon has them, then the
-  // elements byte for byte.
+  // The IE area: timestamp (printed in decimal: 16909060 is 0x01020304), interval and
+  // capabilities as the beacon has them, then the elements byte for byte.
   const auto ies = DecodeHex(kLabIes);
   ASSERT_EQ(fixed.IELength, kFixedIeSize + ies->size());
   const uint8_t* area = entry.data() + kBssidExFixedSize;
-  const uint8_t fixedFields[] = {0x05, 0x04, 0x03, 0x02, 0x01, 0, 0, 0, 100, 0, 0x11, 0x04};
+  const uint8_t fixedFields[] = {0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0, 100, 0, 0x11, 0x04};
   EXPECT_EQ(std::memcmp(area, fixedFields, sizeof(fixedFields)), 0);
   EXPECT_EQ(std::memcmp(area + kFixedIeSize, ies->data(), ies->size()), 0);
 }
@@ -295,8 +295,8 @@ TEST(NetworkBlock, SettingsBecomeTheNetworkAskedFor) {
   EXPECT_EQ(Field(block, "auth_alg"), "OPEN");
   EXPECT_EQ(Field(block, "scan_ssid"), "<unset>");
 
-  block =
-      BuildNetworkBlock(JoinSettings{}, JoinTarget{"", service::MacAddress{2, 0, 0, 0, 1, 0}, false});
+  block = BuildNetworkBlock(JoinSettings{},
+                            JoinTarget{"", service::MacAddress{2, 0, 0, 0, 1, 0}, false});
   EXPECT_EQ(Field(block, "ssid"), "<unset>");
   EXPECT_EQ(Field(block, "bssid"), "02:00:00:00:01:00");
 }
