@@ -11,6 +11,7 @@
 #include <wpa_ctrl.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace service::supplicant {
 namespace {
@@ -72,13 +73,18 @@ WpaControl::~WpaControl() {
 }
 
 bool WpaControl::EnsureClientDir(std::string* error) {
-  if (!clientDir_.empty()) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const char* temporary = std::getenv("TMPDIR");
-  const std::string base = runtime != nullptr && runtime[0] == '/'       ? runtime
-                           : temporary != nullptr && temporary[0] == '/' ? temporary
-                                                                         : "/tmp";
-  clientDir_ = MakePrivateSocketDir(base, error);
+  // The folder goes when the runtime folder it lives in goes (the user logged out).
+  struct stat info {};
+  if (!clientDir_.empty() && ::lstat(clientDir_.c_str(), &info) == 0) return true;
+  clientDir_.clear();
+  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    const char* base = std::getenv(variable);
+    if (base == nullptr || base[0] != '/') continue;
+    std::string ignored;
+    clientDir_ = MakePrivateSocketDir(base, &ignored);
+    if (!clientDir_.empty()) return true;
+  }
+  clientDir_ = MakePrivateSocketDir("/tmp", error);
   return !clientDir_.empty();
 }
 

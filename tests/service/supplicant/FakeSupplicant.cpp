@@ -102,7 +102,7 @@ void FakeSupplicant::Event(const std::string& event) {
   }
 }
 
-void FakeSupplicant::StartFlood(const std::string& event) {
+void FakeSupplicant::StartFlood(const std::string& event, std::chrono::milliseconds most) {
   StopFlood();
   flooded_ = 0;
   flooding_ = true;
@@ -111,8 +111,9 @@ void FakeSupplicant::StartFlood(const std::string& event) {
     std::lock_guard lock(mutex_);
     clients = attached_;
   }
-  flood_ = std::thread([this, clients, message = "<3>" + event] {
-    while (flooding_) {
+  const auto end = std::chrono::steady_clock::now() + most;
+  flood_ = std::thread([this, clients, end, message = "<3>" + event] {
+    while (flooding_ && std::chrono::steady_clock::now() < end) {
       for (const sockaddr_un& client : clients) {
         if (::sendto(fd_, message.data(), message.size(), MSG_DONTWAIT,
                      reinterpret_cast<const sockaddr*>(&client), sizeof(client)) > 0) {
@@ -120,13 +121,13 @@ void FakeSupplicant::StartFlood(const std::string& event) {
         }
       }
     }
+    flooding_ = false;
   });
 }
 
-size_t FakeSupplicant::StopFlood() {
+void FakeSupplicant::StopFlood() {
   flooding_ = false;
   if (flood_.joinable()) flood_.join();
-  return flooded_;
 }
 
 std::vector<std::string> FakeSupplicant::Commands() const {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -49,11 +50,13 @@ class FakeSupplicant {
   // Sends "<3>event" to every attached client.
   void Event(const std::string& event);
   // Sends `event` to the attached clients as fast as their queues take it, from a thread
-  // of its own, until StopFlood(); a full queue drops the event, as wpa_supplicant does.
-  void StartFlood(const std::string& event);
-  // Ends the flood; returns how many events went out.
-  size_t StopFlood();
+  // of its own, for `most` or until StopFlood(); a full queue drops the event, as
+  // wpa_supplicant does.
+  void StartFlood(const std::string& event, std::chrono::milliseconds most);
+  void StopFlood();
   bool Flooding() const { return flooding_; }
+  // Events the flood has sent so far.
+  size_t Flooded() const { return flooded_; }
   std::vector<std::string> Commands() const;
   void ClearCommands();
   size_t AttachedCount() const;
