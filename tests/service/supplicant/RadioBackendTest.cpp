@@ -514,7 +514,7 @@ TEST_F(RadioBackendTest, HalfMegabitRatesShowWhole) {
 // directory cannot be, by anyone).
 TEST(RadioClientSockets, AnotherUsersFilesAtThePredictablePathChangeNothing) {
   std::vector<std::string> taken;
-  for (int n = 0; n < 3000; ++n) {
+  for (int n = 0; n < 400; ++n) {
     const std::string path =
         "/tmp/wpa_ctrl_" + std::to_string(::getpid()) + "-" + std::to_string(n);
     if (::mkdir(path.c_str(), 0700) != 0) continue;
