@@ -369,10 +369,15 @@ TEST_F(RadioBackendTest, ALateReplyNeverAnswersTheNextCommand) {
   EXPECT_EQ(U32At(list), 2u);
 }
 
+// The utility gives up on a request after 3 s: an answer later than that is no answer.
+constexpr auto kClientBound = std::chrono::seconds(3);
+
 TEST_F(RadioBackendTest, NoReplyLeavesTheBackendUsable) {
   supplicant_->Drop("SCAN");
   supplicant_->Drop("SIGNAL_POLL");
+  const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(Set(OID_802_11_BSSID_LIST_SCAN, U32(0)).status, wire::kStatusGeneralError);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, kClientBound);
   EXPECT_TRUE(backend_->Present());
   // State comes from the events; the join's commands get their own replies.
   JoinWpa2("lab");
@@ -381,8 +386,10 @@ TEST_F(RadioBackendTest, NoReplyLeavesTheBackendUsable) {
                      "bssid=02:00:00:00:01:00\nfreq=2412\nssid=lab\nwpa_state=COMPLETED\n");
   supplicant_->Event(kConnected);
   ASSERT_TRUE(PumpUntil([&] { return U32At(Query(OID_GEN_MEDIA_CONNECT_STATUS, 4)) == 0; }));
-  // A link figure wpa_supplicant does not give reads as no signal, and the request ends.
+  // A link figure wpa_supplicant does not give reads as no signal, in time for the utility.
+  const auto polled = std::chrono::steady_clock::now();
   EXPECT_EQ(static_cast<int32_t>(U32At(Query(OID_802_11_RSSI, 4))), -100);
+  EXPECT_LT(std::chrono::steady_clock::now() - polled, kClientBound);
 }
 
 TEST_F(RadioBackendTest, ACrashAndARestartOnTheSamePathAreNoticed) {
