@@ -61,6 +61,12 @@ void FakeSupplicant::Reply(const std::string& command, const std::string& reply)
   replies_[command] = reply;
 }
 
+void FakeSupplicant::Script(std::vector<std::string> replies) {
+  std::lock_guard lock(mutex_);
+  script_ = std::move(replies);
+  scriptNext_ = 0;
+}
+
 void FakeSupplicant::EventAfter(const std::string& command, const std::string& event) {
   std::lock_guard lock(mutex_);
   eventsAfter_[command] = event;
@@ -154,6 +160,7 @@ auto FakeSupplicant::Find(Table& table, const std::string& command) {
 std::string FakeSupplicant::ReplyTo(const std::string& command) {
   std::lock_guard lock(mutex_);
   commands_.push_back(command);
+  if (scriptNext_ < script_.size()) return script_[scriptNext_++];
   if (auto it = Find(replies_, command); it != replies_.end()) return it->second;
   if (command == "ADD_NETWORK") return std::to_string(nextNetworkId_++) + "\n";
   if (command == "PING") return "PONG\n";

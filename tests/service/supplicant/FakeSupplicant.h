@@ -37,6 +37,9 @@ class FakeSupplicant {
   // The reply to `command` exactly, or else to every command starting with `command`
   // and a blank. Without one the reply is "OK\n".
   void Reply(const std::string& command, const std::string& reply);
+  // The next commands, whatever they are, get these replies in turn; the table answers
+  // again once they are used up.
+  void Script(std::vector<std::string> replies);
   // After replying to `command` (matched as Reply matches), sends `event` to the attached
   // clients.
   void EventAfter(const std::string& command, const std::string& event);
@@ -88,6 +91,8 @@ class FakeSupplicant {
   std::set<std::string> held_;
   std::set<std::string> dropped_;
   std::vector<Held> heldReplies_;
+  std::vector<std::string> script_;
+  size_t scriptNext_ = 0;
   std::vector<std::string> commands_;
   std::vector<sockaddr_un> attached_;
   int nextNetworkId_ = 0;
