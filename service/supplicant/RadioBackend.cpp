@@ -36,7 +36,7 @@ constexpr long kRetryMilliseconds = 500;
 constexpr long kWatchMilliseconds = 2000;
 // A client request waits on wpa_supplicant this long at most, all its commands together;
 // the loop serves the other clients only between requests.
-constexpr auto kRequestBudget = std::chrono::milliseconds(950);
+constexpr auto kRequestBudget = std::chrono::milliseconds(800);
 // A command of the backend's own (event handling, the watch) waits this long at most.
 constexpr auto kBackgroundLimit = std::chrono::milliseconds(500);
 // A walk of wpa_supplicant's BSS list ends after this long, finished or not.
