@@ -15,6 +15,7 @@
 
 #include "FakeSupplicant.h"
 #include "FuzzCheck.h"
+#include "OidLayer.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "platform/ServiceWire.h"
@@ -30,6 +31,7 @@ struct Rig {
   std::string dir;
   std::unique_ptr<FakeSupplicant> supplicant;
   std::unique_ptr<RadioBackend> backend;
+  std::unique_ptr<service::OidLayer> layer;  // the requests, as the service loop hands them on
 };
 
 Rig& TheRig() {
@@ -52,6 +54,7 @@ Rig& TheRig() {
     made.backend = std::make_unique<RadioBackend>(options);
     std::string error;
     if (!made.backend->Start(&error)) __builtin_trap();
+    made.layer = std::make_unique<service::OidLayer>(*made.backend);
     return made;
   }();
   return rig;
@@ -89,7 +92,7 @@ void CheckScanBlock(const OidReply& reply) {
   }
 }
 
-void Request(RadioBackend& backend, uint8_t which, uint8_t variant) {
+void Request(service::OidLayer& backend, uint8_t which, uint8_t variant) {
   OidReply reply;
   uint32_t capacity = 4096;
   switch (which % 8) {
@@ -155,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       rig.supplicant->Event(step.substr(1));
       rig.backend->ServiceEvents();
     } else {
-      Request(*rig.backend, step.size() > 1 ? static_cast<uint8_t>(step[1]) : 0,
+      Request(*rig.layer, step.size() > 1 ? static_cast<uint8_t>(step[1]) : 0,
               step.size() > 2 ? static_cast<uint8_t>(step[2]) : 0);
     }
   }

@@ -14,6 +14,7 @@
 
 #include "AdapterModel.h"
 #include "Journal.h"
+#include "OidLayer.h"
 #include "Scenario.h"
 #include "ServiceLoop.h"
 #ifdef ZV_HAVE_RADIO
@@ -94,7 +95,7 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
 }
 
 // The adapter the service answers for: the simulated one, or the real interface.
-std::unique_ptr<service::AdapterBackend> MakeBackend(const Arguments& arguments) {
+std::unique_ptr<service::Adapter> MakeAdapter(const Arguments& arguments) {
   if (!arguments.radioInterface.empty()) {
 #ifdef ZV_HAVE_RADIO
     service::supplicant::RadioOptions options;
@@ -138,8 +139,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::unique_ptr<service::AdapterBackend> backend = MakeBackend(arguments);
-  if (!backend) return 1;
+  std::unique_ptr<service::Adapter> adapter = MakeAdapter(arguments);
+  if (!adapter) return 1;
+  service::OidLayer backend(*adapter);
 
   service::Journal journal;
   // Keys sent to a real adapter are real keys: the journal never shows them.
@@ -150,7 +152,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  service::ServiceLoop loop(*backend, journal, arguments.service);
+  service::ServiceLoop loop(backend, journal, arguments.service);
   if (!loop.Start(&error)) {
     std::fprintf(stderr, "trelvaned: %s\n", error.c_str());
     return 1;
