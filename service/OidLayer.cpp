@@ -344,8 +344,8 @@ OidReply OidLayer::QueryKey(bool wpaRecord, uint32_t cap) const {
     material = join.wepKeys[join.transmitSlot];
     keyIndex |= static_cast<uint32_t>(join.transmitSlot);
     broadcast = true;
-  } else if (join.pairwiseMasterKey) {
-    material.assign(join.pairwiseMasterKey->begin(), join.pairwiseMasterKey->end());
+  } else if (const auto& key = wpaRecord ? join.pairwiseMasterKey : join.WpaNoneKey()) {
+    material.assign(key->begin(), key->end());
   } else {
     return Success();  // no key installed
   }
