@@ -34,6 +34,17 @@ std::vector<BedNetwork> BedNetworks() {
   return rows;
 }
 
+std::vector<BedNetwork> AdapterNetworks() {
+  std::vector<BedNetwork> rows = BedNetworks();
+  std::erase_if(rows, [](const BedNetwork& row) { return !row.InAdapterTable(); });
+  return rows;
+}
+
+bool ViaNetworkManager() {
+  const char* via = std::getenv("ZV_RADIO_VIA");
+  return via != nullptr && std::string(via) == "networkmanager";
+}
+
 BedNetwork Network(const std::string& ssid) {
   for (const BedNetwork& row : BedNetworks()) {
     if (row.ssid == ssid) return row;
@@ -88,8 +99,19 @@ bool StationAuthorized(const BedNetwork& network) {
 
 bool PingAcross(const BedNetwork& network, int count) {
   const std::string radio = std::to_string(network.radio);
-  Shell(std::string("ip addr flush dev ") + kStation);
-  Shell("ip addr add 10.0." + radio + ".2/24 dev " + kStation);
+  if (ViaNetworkManager()) {
+    const std::string subnet = " 10.0." + radio + ".";
+    const bool addressed = WaitUntil(
+        [&] {
+          return Shell(std::string("ip -4 -o addr show dev ") + kStation).output.find(subnet) !=
+                 std::string::npos;
+        },
+        30000);
+    if (!addressed) return false;
+  } else {
+    Shell(std::string("ip addr flush dev ") + kStation);
+    Shell("ip addr add 10.0." + radio + ".2/24 dev " + kStation);
+  }
   // -A sends the next request as soon as the reply is there.
   return Shell("busybox ping -A -c " + std::to_string(count) + " -w " + std::to_string(count + 10) +
                " 10.0." + radio + ".1")
