@@ -88,9 +88,9 @@ start_dbus_supplicant() {
     wait_for 10 bus_has fi.w1.wpa_supplicant1
 }
 
+# polkitd starts as root and switches to its own user itself.
 start_polkit() {
-  setpriv --reuid=polkitd --regid=polkitd --init-groups /usr/lib/polkit-1/polkitd \
-    >"$radio_tmp/polkitd.log" 2>&1 &
+  /usr/lib/polkit-1/polkitd --no-debug >"$radio_tmp/polkitd.log" 2>&1 &
   wait_for 30 bus_has org.freedesktop.PolicyKit1 || {
     cat "$radio_tmp/polkitd.log"
     return 1
