@@ -45,6 +45,9 @@ case_summary() { # PHASE XML
     /<skipped/ {
       why = ""
       if (match($0, /message="[^"]*"/)) why = substr($0, RSTART + 9, RLENGTH - 10)
+      sub(/.*&#x0A;/, "", why)  # the source line gtest puts before the reason
+      gsub(/&apos;/, "\047", why); gsub(/&quot;/, "\"", why); gsub(/&lt;/, "<", why)
+      gsub(/&gt;/, ">", why); gsub(/&amp;/, "\\&", why)
       state[current] = "skipped (" why ")"
     }
     END { for (i = 1; i <= n; ++i) printf "cases %s: %-60s %s\n", phase, order[i], state[order[i]] }' "$2"

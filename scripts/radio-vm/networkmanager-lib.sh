@@ -204,7 +204,7 @@ start_network_manager_stack() {
   }
   # The desktop user reads the access points' views with hostapd_cli, as the cases do.
   chmod 0755 "$hostapd_dir" && chmod 0666 "$hostapd_dir"/*
-  echo "networkmanager: running, wlan0 managed ($(nmcli -t -f STATE device show wlan0 2>&1 |
+  echo "networkmanager: running, wlan0 managed ($(nmcli -t -f GENERAL.STATE device show wlan0 2>&1 |
     head -n 1))"
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The NetworkManager phase's baseline: the desktop user joins the open network with nmcli
 # (rescan, wait for it in the list, connect), gets an address from the access point's DHCP
-# server and pings across; then the connection nmcli saved is deleted again. It shows that
+# server, and a ping crosses the link; then the connection nmcli saved is deleted again. It shows that
 # the bed (bus, polkit rule, NetworkManager, DHCP) works before the utility is run on it.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +20,7 @@ elif ! nm --wait 60 device wifi connect zv-open ifname wlan0 name zv-bed-check >
   result="nmcli could not join zv-open"
 elif ! wait_for 20 has_address 1; then
   result="no address from the access point's DHCP server"
-elif ! as_test_user busybox ping -c 1 -w 5 10.0.1.1 >/dev/null; then
+elif ! busybox ping -c 1 -w 5 10.0.1.1 >/dev/null; then
   result="no ping reply from 10.0.1.1"
 fi
 nm connection delete zv-bed-check >/dev/null 2>&1

@@ -369,6 +369,10 @@ void ScriptJoin(surveytest::ModalScript& script, const BedNetwork& network, cons
 
 TEST_P(RadioJoin, joinsAndCarriesTraffic) {
   const JoinCase& c = GetParam();
+  if (radiotest::ViaNetworkManager() && c.hexKey) {
+    GTEST_SKIP() << "the service gets the same PMK for the passphrase; its case covers this "
+                    "backend";
+  }
   const BedNetwork network = Network(c.ssid);
   OpenWindow();
   ASSERT_TRUE(SurveyShows({network}));
