@@ -1,32 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // trelvaned: the adapter's driver service. Publishes the service "Trelvane-<unit>" in the
 // service registry and simulates the adapter and its radio neighbourhood, or, with
-// --radio, answers from a real wireless interface.
+// --radio, answers from a real wireless interface: through NetworkManager where it manages
+// the interface, through wpa_supplicant otherwise; --via chooses one.
 //
 //   trelvaned [--scenario FILE] [--unit N] [--journal FILE] [--control SOCKET]
-//   trelvaned --radio IFACE [--supplicant-dir DIR] [--spawn-supplicant] [--trace-supplicant]
-//             [...]
+//   trelvaned --radio IFACE [--via networkmanager|wpa_supplicant] [--supplicant-dir DIR]
+//             [--spawn-supplicant] [--trace-supplicant] [...]
 // --trace-supplicant writes every exchange with wpa_supplicant, timed, to stderr.
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AdapterModel.h"
 #include "Journal.h"
+#include "OidLayer.h"
+#include "RadioVia.h"
 #include "Scenario.h"
 #include "ServiceLoop.h"
 #ifdef ZV_HAVE_RADIO
 #include "supplicant/RadioBackend.h"
+#endif
+#ifdef ZV_HAVE_NETWORKMANAGER
+#include "networkmanager/NmAdapter.h"
+#include "networkmanager/NmProbe.h"
 #endif
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: trelvaned [--scenario FILE] [--unit N] [--journal FILE] [--control SOCKET]\n"
-    "       trelvaned --radio IFACE [--supplicant-dir DIR] [--spawn-supplicant]\n"
-    "                 [--trace-supplicant]\n"
-    "                 [--unit N] [--journal FILE] [--control SOCKET]\n";
+    "       trelvaned --radio IFACE [--via networkmanager|wpa_supplicant]\n"
+    "                 [--supplicant-dir DIR] [--spawn-supplicant] [--trace-supplicant]\n"
+    "                 [--unit N] [--journal FILE] [--control SOCKET]\n"
+    "--radio serves IFACE through NetworkManager when NetworkManager manages it, else\n"
+    "through wpa_supplicant; --via chooses one. --supplicant-dir, --spawn-supplicant and\n"
+    "--trace-supplicant are the wpa_supplicant way's.\n";
 
 struct Arguments {
   std::string scenarioPath;
@@ -35,6 +46,8 @@ struct Arguments {
   std::string supplicantDir = "/run/wpa_supplicant";
   bool spawnSupplicant = false;
   bool traceSupplicant = false;
+  bool supplicantDirGiven = false;
+  std::optional<service::RadioVia> via;
   service::ServiceOptions service;
 };
 
@@ -42,6 +55,10 @@ bool ParseUnit(const std::string& text, uint32_t& unit) {
   const char* end = text.data() + text.size();
   auto [last, fault] = std::from_chars(text.data(), end, unit);
   return !text.empty() && fault == std::errc() && last == end && unit <= 65535;
+}
+
+bool SupplicantOptions(const Arguments& arguments) {
+  return arguments.spawnSupplicant || arguments.traceSupplicant || arguments.supplicantDirGiven;
 }
 
 bool ParseArguments(int argc, char** argv, Arguments& arguments) {
@@ -71,6 +88,13 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
       arguments.radioInterface = value;
     } else if (option == "--supplicant-dir") {
       arguments.supplicantDir = value;
+      arguments.supplicantDirGiven = true;
+    } else if (option == "--via") {
+      arguments.via = service::ParseRadioVia(value);
+      if (!arguments.via) {
+        std::fprintf(stderr, "trelvaned: --via takes networkmanager or wpa_supplicant\n");
+        return false;
+      }
     } else if (option == "--unit") {
       if (!ParseUnit(value, arguments.service.unit)) {
         std::fprintf(stderr, "trelvaned: --unit needs a number from 0 to 65535\n");
@@ -86,6 +110,16 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
     std::fprintf(stderr, "trelvaned: --spawn-supplicant and --trace-supplicant need --radio\n");
     return false;
   }
+  if (arguments.radioInterface.empty() && arguments.via) {
+    std::fprintf(stderr, "trelvaned: --via needs --radio\n");
+    return false;
+  }
+  if (arguments.via == service::RadioVia::kNetworkManager && SupplicantOptions(arguments)) {
+    std::fprintf(stderr,
+                 "trelvaned: --supplicant-dir, --spawn-supplicant and --trace-supplicant are "
+                 "the wpa_supplicant way's, not NetworkManager's\n");
+    return false;
+  }
   if (!arguments.radioInterface.empty() && !arguments.scenarioPath.empty()) {
     std::fprintf(stderr, "trelvaned: --scenario and --radio exclude each other\n");
     return false;
@@ -93,30 +127,66 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
   return true;
 }
 
-// The adapter the service answers for: the simulated one, or the real interface.
-std::unique_ptr<service::AdapterBackend> MakeBackend(const Arguments& arguments) {
-  if (!arguments.radioInterface.empty()) {
 #ifdef ZV_HAVE_RADIO
-    service::supplicant::RadioOptions options;
-    options.iface = arguments.radioInterface;
-    options.controlDir = arguments.supplicantDir;
-    options.spawnSupplicant = arguments.spawnSupplicant;
-    options.traceSupplicant = arguments.traceSupplicant;
-    auto radio = std::make_unique<service::supplicant::RadioBackend>(options);
-    std::string error;
-    if (!radio->Start(&error)) {
-      std::fprintf(stderr, "trelvaned: %s\n", error.c_str());
-      return nullptr;
-    }
-    return radio;
-#else
-    std::fputs(
-        "trelvaned: built without the real-adapter backend "
-        "(libwpa-client-dev and libnl-genl-3-dev were missing)\n",
-        stderr);
+std::unique_ptr<service::Adapter> MakeSupplicantAdapter(const Arguments& arguments) {
+  service::supplicant::RadioOptions options;
+  options.iface = arguments.radioInterface;
+  options.controlDir = arguments.supplicantDir;
+  options.spawnSupplicant = arguments.spawnSupplicant;
+  options.traceSupplicant = arguments.traceSupplicant;
+  auto radio = std::make_unique<service::supplicant::RadioBackend>(options);
+  std::string error;
+  if (!radio->Start(&error)) {
+    std::fprintf(stderr, "trelvaned: %s\n", error.c_str());
     return nullptr;
-#endif
   }
+  return radio;
+}
+#endif
+
+#ifdef ZV_HAVE_NETWORKMANAGER
+std::unique_ptr<service::Adapter> MakeNetworkManagerAdapter(const Arguments& arguments) {
+  auto radio = std::make_unique<service::networkmanager::NmAdapter>(arguments.radioInterface);
+  std::string error;
+  if (!radio->Start(&error)) {
+    std::fprintf(stderr, "trelvaned: %s\n", error.c_str());
+    return nullptr;
+  }
+  return radio;
+}
+#endif
+
+// The real interface, through the backend that serves it.
+std::unique_ptr<service::Adapter> MakeRadioAdapter(const Arguments& arguments) {
+#ifdef ZV_HAVE_NETWORKMANAGER
+  // NetworkManager is asked only when the choice depends on it.
+  const bool askNetworkManager = !arguments.via && !SupplicantOptions(arguments);
+  const service::RadioVia via = service::ChooseRadioVia(
+      arguments.via, SupplicantOptions(arguments),
+      askNetworkManager &&
+          service::networkmanager::NetworkManagerManages(arguments.radioInterface));
+  if (via == service::RadioVia::kNetworkManager) return MakeNetworkManagerAdapter(arguments);
+#else
+  if (arguments.via == service::RadioVia::kNetworkManager) {
+    std::fputs("trelvaned: built without the NetworkManager backend (libnm-dev was missing)\n",
+               stderr);
+    return nullptr;
+  }
+#endif
+#ifdef ZV_HAVE_RADIO
+  return MakeSupplicantAdapter(arguments);
+#else
+  std::fputs(
+      "trelvaned: built without the real-adapter backend "
+      "(libwpa-client-dev and libnl-genl-3-dev were missing)\n",
+      stderr);
+  return nullptr;
+#endif
+}
+
+// The adapter the service answers for: the simulated one, or the real interface.
+std::unique_ptr<service::Adapter> MakeAdapter(const Arguments& arguments) {
+  if (!arguments.radioInterface.empty()) return MakeRadioAdapter(arguments);
   service::Scenario scenario = service::DefaultScenario();
   if (!arguments.scenarioPath.empty()) {
     try {
@@ -138,8 +208,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::unique_ptr<service::AdapterBackend> backend = MakeBackend(arguments);
-  if (!backend) return 1;
+  std::unique_ptr<service::Adapter> adapter = MakeAdapter(arguments);
+  if (!adapter) return 1;
+  service::OidLayer backend(*adapter);
 
   service::Journal journal;
   // Keys sent to a real adapter are real keys: the journal never shows them.
@@ -150,7 +221,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  service::ServiceLoop loop(*backend, journal, arguments.service);
+  service::ServiceLoop loop(backend, journal, arguments.service);
   if (!loop.Start(&error)) {
     std::fprintf(stderr, "trelvaned: %s\n", error.c_str());
     return 1;

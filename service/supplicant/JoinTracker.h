@@ -7,27 +7,15 @@
 #include <optional>
 #include <string_view>
 
+#include "Adapter.h"
 #include "Scenario.h"
 
 namespace service::supplicant {
 
-enum class JoinState : uint32_t { kNone = 0, kJoining = 1, kJoined = 2, kFailed = 3 };
-
-enum class JoinFailure : uint32_t {
-  kUnknown = 0,
-  kWrongKey = 1,
-  kNetworkNotFound = 2,
-  kAuthenticationRefused = 3,
-  kSecurityUnsupported = 4,
-  kRadioOff = 5,
-  kAssociationRefused = 6,
-};
-
-struct JoinResult {
-  JoinState state = JoinState::kNone;
-  JoinFailure reason = JoinFailure::kUnknown;
-  uint32_t detail = 0;  // the 802.11 status or reason code, where one is known
-};
+// How joins end is the adapter's own vocabulary (Adapter.h).
+using service::JoinFailure;
+using service::JoinResult;
+using service::JoinState;
 
 // What an event changed, so that the backend knows what to fetch.
 struct EventEffect {

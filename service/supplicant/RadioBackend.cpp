@@ -20,10 +20,6 @@
 namespace service::supplicant {
 namespace {
 
-constexpr uint32_t kConnected = 0;     // NdisMediaStateConnected
-constexpr uint32_t kDisconnected = 1;  // NdisMediaStateDisconnected
-constexpr int32_t kNoSignalDbm = -100;
-constexpr uint32_t kHighestAuthMode = 7;  // WPA2-PSK
 constexpr uint32_t kAuthModeWpa2 = 6;
 constexpr size_t kMaxBssEntries = 256;
 // A link figure read from wpa_supplicant serves the requests of one refresh tick.
@@ -37,53 +33,12 @@ constexpr auto kScanAnswerLimit = std::chrono::milliseconds(2500);
 // one; sweeps that take longer than this in all publish it with what they found.
 constexpr auto kFirstSweepLimit = std::chrono::milliseconds(12000);
 
-OidReply Failure(int32_t status) {
-  return OidReply{status, {}};
-}
-
-OidReply Success() {
-  return OidReply{wire::kStatusSuccess, {}};
-}
-
-OidReply Answer(uint32_t outCapacity, const void* data, size_t size) {
-  if (outCapacity < size) return Failure(wire::kStatusBadSize);
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  return OidReply{wire::kStatusSuccess, std::vector<uint8_t>(bytes, bytes + size)};
-}
-
-template <typename T>
-OidReply AnswerValue(uint32_t outCapacity, const T& value) {
-  return Answer(outCapacity, &value, sizeof(value));
-}
-
-std::optional<uint32_t> ReadU32(const uint8_t* in, uint32_t inSize) {
-  if (inSize != sizeof(uint32_t)) return std::nullopt;
-  uint32_t value = 0;
-  std::memcpy(&value, in, sizeof(value));
-  return value;
-}
-
-OidReply SetU32(const uint8_t* in, uint32_t inSize, uint32_t& field, uint32_t low, uint32_t high) {
-  auto value = ReadU32(in, inSize);
-  if (!value) return Failure(wire::kStatusBadSize);
-  if (*value < low || *value > high) return Failure(wire::kStatusGeneralError);
-  field = *value;
-  return Success();
-}
-
 // A kernel answer to a setting: EPERM (no CAP_NET_ADMIN) and every other refusal is a
-// general error for the utility.
-OidReply KernelOutcome(int result, const char* what) {
-  if (result == 0) return Success();
+// failure for the utility.
+bool KernelAccepted(int result, const char* what) {
+  if (result == 0) return true;
   std::fprintf(stderr, "trelvaned: %s: %s\n", what, std::strerror(-result));
-  return Failure(wire::kStatusGeneralError);
-}
-
-bool IsKnownFrequency(uint32_t kHz) {
-  for (uint32_t channel = 1; channel <= 14; ++channel) {
-    if (ChannelFrequencyKhz(channel) == kHz) return true;
-  }
-  return kHz >= 4915000 && kHz <= 5825000 && kHz % 5000 == 0;
+  return false;
 }
 
 uint64_t Since(uint64_t now, uint64_t base) {
@@ -192,7 +147,7 @@ void RadioBackend::ConnectSupplicant() {
     // without a network of ours (a wpa_supplicant that lived on would rejoin by itself),
     // and the utility applies its active profile again.
     ForgetOwnNetwork();
-    RequestReapply(0);
+    TellReturned();
   }
   link_.reset();
   tracker_.Disconnected();
@@ -300,13 +255,12 @@ void RadioBackend::RefreshScanList() {
     reply = wpa_.Request("BSS NEXT-" + std::to_string(list.back().id));
   }
   bssList_ = std::move(list);
-  scanEntries_.clear();
-  for (const BssRecord& bss : bssList_) scanEntries_.push_back(BuildRadioScanEntry(bss));
-  scanCursor_ = 0;
-  continuationAllowed_ = false;
+  std::vector<std::vector<uint8_t>> entries;
+  for (const BssRecord& bss : bssList_) entries.push_back(BuildRadioScanEntry(bss));
+  networks_.Replace(std::move(entries));
 }
 
-const RadioBackend::SignalSample& RadioBackend::Signal() {
+const RadioBackend::SignalSample& RadioBackend::Sample() {
   const auto now = std::chrono::steady_clock::now();
   if (signal_ && now - signal_->taken < kSignalFreshness) return *signal_;
   SignalSample sample;
@@ -326,7 +280,7 @@ const RadioBackend::SignalSample& RadioBackend::Signal() {
   return *signal_;
 }
 
-StationCounters RadioBackend::Counters() {
+StationCounters RadioBackend::StationTraffic() {
   StationCounters now;
   if (haveNl80211_ && ifindex_ != 0) now = nl80211_.Stations(ifindex_).value_or(StationCounters{});
   StationCounters since = now;
@@ -341,222 +295,88 @@ StationCounters RadioBackend::Counters() {
   return since;
 }
 
-void RadioBackend::RequestReapply(uint32_t readyZeros) {
-  reapply_.Request(readyZeros);
-}
-
 void RadioBackend::SetEepromError(bool on) {
   eepromError_ = on;
 }
 
-void RadioBackend::ReplaceScenario(Scenario) {
-  throw ScenarioError("a real adapter has no scenario to load");
-}
-
 void RadioBackend::PowerUp() {
-  // The settings kept for the utility return to their power-up values; the link, the scan
-  // list and a pending re-apply request belong to the interface and stay.
-  kept_ = Kept{};
-  reapply_.DisarmReady();
+  // The radio switch kept for an interface without rfkill returns to on; the link and the
+  // scan list belong to the interface and stay.
+  radioOn_ = 1;
 }
 
-OidReply RadioBackend::Handle(uint32_t selector, const uint8_t* in, uint32_t inSize,
-                              uint32_t outCapacity) {
-  const uint32_t oid = selector & ~OID_SET_FLAG;
-  if ((selector & OID_SET_FLAG) != 0) return Set(oid, in, inSize);
-  return Query(oid, outCapacity);
+std::vector<uint32_t> RadioBackend::NetworkTypes() const {
+  return {Ndis802_11DS, Ndis802_11OFDM24};
 }
 
-OidReply RadioBackend::Query(uint32_t oid, uint32_t cap) {
-  switch (oid) {
-    case OID_GEN_MEDIA_CONNECT_STATUS:
-      return AnswerValue(cap, link_ ? kConnected : kDisconnected);
-    case OID_GEN_RCV_OK:
-      return AnswerValue(cap, static_cast<uint32_t>(Counters().rxPackets));
-    case OID_GEN_RCV_NO_BUFFER:
-      return AnswerValue(cap, static_cast<uint32_t>(Counters().rxDropped));
-    case OID_802_3_CURRENT_ADDRESS:
-      if (!mac_) return Failure(wire::kStatusNotReady);
-      return Answer(cap, mac_->data(), mac_->size());
-    case OID_802_11_BSSID: {
-      MacAddress bssid{};
-      if (link_) bssid = link_->bssid;
-      return Answer(cap, bssid.data(), bssid.size());
-    }
-    case OID_802_11_SSID: {
-      NDIS_802_11_SSID ssid{};
-      if (link_) {
-        ssid.SsidLength = static_cast<uint32_t>(link_->ssid.size());
-        std::memcpy(ssid.Ssid, link_->ssid.data(), link_->ssid.size());
-      }
-      return AnswerValue(cap, ssid);
-    }
-    case OID_802_11_INFRASTRUCTURE_MODE:
-      return AnswerValue(cap, kept_.join.infrastructureMode);
-    case OID_802_11_AUTHENTICATION_MODE:
-      return AnswerValue(cap, kept_.join.authenticationMode);
-    case OID_802_11_WEP_STATUS:
-      return AnswerValue(cap, kept_.join.wepStatus);
-    case OID_802_11_ADD_KEY:
-      return QueryKey(false, cap);
-    case ZX_OID_802_11_ADD_WPA:
-      return QueryKey(true, cap);
-    case OID_802_11_DISASSOCIATE:
-    case OID_802_11_BSSID_LIST_SCAN:
-    case OID_802_11_REMOVE_KEY:
-    case ZX_OID_802_11_RESET_COUNTERS:
-      return Success();
-    case ZX_OID_802_11_QUERY_REAPPLY_REQUEST:
-      return AnswerValue(cap, reapply_.AnswerRequest());
-    case ZX_OID_802_11_QUERY_REAPPLY_READY:
-      return AnswerValue(cap, reapply_.AnswerReady());
-    case OID_802_11_NETWORK_TYPES_SUPPORTED: {
-      NDIS_802_11_NETWORK_TYPE_LIST list{};
-      list.NumberOfItems = 2;
-      list.NetworkType[0] = Ndis802_11DS;
-      list.NetworkType[1] = Ndis802_11OFDM24;
-      return AnswerValue(cap, list);
-    }
-    case OID_802_11_RSSI:
-      return AnswerValue(cap, link_ ? Signal().rssiDbm : kNoSignalDbm);
-    case OID_802_11_FRAGMENTATION_THRESHOLD:
-      return AnswerValue(cap, kept_.fragmentationThreshold);
-    case OID_802_11_RTS_THRESHOLD:
-      return AnswerValue(cap, kept_.rtsThreshold);
-    case OID_802_11_DESIRED_RATES:
-      return Answer(cap, kept_.desiredRates.data(), kept_.desiredRates.size());
-    case OID_802_11_CONFIGURATION:
-      return QueryConfiguration(cap);
-    case OID_802_11_POWER_MODE:
-      return AnswerValue(cap, kept_.powerMode);
-    case OID_802_11_BSSID_LIST:
-      return QueryScanBlock(true, cap);
-    case ZX_OID_802_11_BSSID_LIST_NEXT:
-      return QueryScanBlock(false, cap);
-    case OID_802_11_STATISTICS:
-      return QueryStatistics(cap);
-    case ZX_OID_802_11_PREAMBLE:
-      return AnswerValue(cap, kept_.preamble);
-    case ZX_OID_802_11_QUERY_LINK_STATUS:
-      return QueryLinkStatus(cap);
-    case ZX_OID_802_11_RADIO: {
-      const uint8_t payload[4] = {static_cast<uint8_t>(RadioOn() ? 1 : 0), 0, 0, 0};
-      return Answer(cap, payload, sizeof(payload));
-    }
-    case ZX_OID_802_11_PHY_MODE:
-      return AnswerValue(cap, kept_.phyMode);
-    case ZX_OID_802_11_STA_CONFIG:
-      return QueryStaConfig(cap);
-    case ZX_OID_802_11_TX_POWER_PERCENT:
-      return AnswerValue(cap, kept_.txPowerPercent);
-    case ZX_OID_802_11_LAST_JOIN_RESULT:
-      return QueryLastJoinResult(cap);
-    case ZX_OID_VERSION_INFO:  // a real interface has no EEPROM version to report
-    default:
-      return Failure(wire::kStatusUnsupported);
+bool RadioBackend::CanAuthenticate(uint32_t mode) const {
+  return mode != Ndis802_11AuthModeWPA && mode != Ndis802_11AuthModeWPANone &&
+         mode != kAuthModeWpa2;
+}
+
+std::optional<AdapterLink> RadioBackend::CurrentLink() const {
+  if (!link_) return std::nullopt;
+  const uint32_t frequencyKhz = link_->frequencyMhz != 0 ? MhzToKhz(link_->frequencyMhz) : 0;
+  return AdapterLink{link_->ssid, link_->bssid, frequencyKhz};
+}
+
+LinkSignal RadioBackend::Signal() {
+  const SignalSample& sample = Sample();
+  LinkSignal signal;
+  signal.rssiDbm = sample.rssiDbm;
+  signal.txRate = sample.linkSpeedMbps * 2;  // units of 500 kbit/s
+  if (signal.txRate == 0) signal.txRate = StationTraffic().txBitrate100k / 5;
+  return signal;
+}
+
+TrafficCounters RadioBackend::Counters() {
+  const StationCounters station = StationTraffic();
+  TrafficCounters counters;
+  counters.txBytes = station.txBytes;
+  counters.rxBytes = station.rxBytes;
+  counters.rxFrames = station.rxPackets;
+  counters.rxNoBuffer = station.rxDropped;
+  // NDIS_802_11_STATISTICS: TransmittedFragmentCount, FailedCount, RetryCount,
+  // ACKFailureCount and ReceivedFragmentCount; the station reports no others.
+  counters.statistics[0] = station.txPackets;
+  counters.statistics[2] = station.txFailed;
+  counters.statistics[3] = station.txRetries;
+  counters.statistics[7] = station.txFailed;
+  counters.statistics[9] = station.rxPackets;
+  return counters;
+}
+
+void RadioBackend::ResetCounters() {
+  counterBase_ = haveNl80211_ && ifindex_ != 0
+                     ? nl80211_.Stations(ifindex_).value_or(StationCounters{})
+                     : StationCounters{};
+}
+
+std::optional<uint32_t> RadioBackend::Apply(AdapterSetting setting, uint32_t value) {
+  switch (setting) {
+    case AdapterSetting::kFragmentationThreshold:
+      return SetThreshold(value, false);
+    case AdapterSetting::kRtsThreshold:
+      return SetThreshold(value, true);
+    case AdapterSetting::kPowerMode:
+      return SetPowerMode(value) ? std::optional(value) : std::nullopt;
+    case AdapterSetting::kTxPowerPercent:
+      return SetTxPower(value) ? std::optional(value) : std::nullopt;
+    case AdapterSetting::kPreamble:
+    case AdapterSetting::kPhyMode:
+      return value;  // no counterpart on real hardware: kept and reported back
   }
-}
-
-OidReply RadioBackend::Set(uint32_t oid, const uint8_t* in, uint32_t inSize) {
-  switch (oid) {
-    case OID_802_11_BSSID: {
-      if (inSize != 6) return Failure(wire::kStatusBadSize);
-      JoinTarget target;
-      MacAddress bssid{};
-      std::memcpy(bssid.data(), in, bssid.size());
-      target.bssid = bssid;
-      auto known = std::find_if(bssList_.begin(), bssList_.end(),
-                                [&](const BssRecord& bss) { return bss.bssid == bssid; });
-      if (known != bssList_.end()) target.ssid = SsidFromIes(known->ies);
-      return Join(target);
-    }
-    case OID_802_11_SSID: {
-      if (inSize != sizeof(NDIS_802_11_SSID)) return Failure(wire::kStatusBadSize);
-      NDIS_802_11_SSID record{};
-      std::memcpy(&record, in, sizeof(record));
-      if (record.SsidLength > sizeof(record.Ssid)) return Failure(wire::kStatusGeneralError);
-      JoinTarget target;
-      target.ssid.assign(reinterpret_cast<const char*>(record.Ssid), record.SsidLength);
-      target.hidden = std::none_of(bssList_.begin(), bssList_.end(), [&](const BssRecord& bss) {
-        return SsidFromIes(bss.ies) == target.ssid;
-      });
-      return Join(target);
-    }
-    case OID_802_11_INFRASTRUCTURE_MODE:
-      return SetU32(in, inSize, kept_.join.infrastructureMode, Ndis802_11IBSS,
-                    Ndis802_11AutoUnknown);
-    case OID_802_11_DISASSOCIATE:
-    case OID_802_11_BSSID_LIST_SCAN:
-    case ZX_OID_802_11_RESET_COUNTERS:
-      if (inSize != 0 && inSize != sizeof(uint32_t)) return Failure(wire::kStatusBadSize);
-      if (oid == OID_802_11_DISASSOCIATE) return Disassociate();
-      if (oid == OID_802_11_BSSID_LIST_SCAN) return Scan();
-      counterBase_ = haveNl80211_ && ifindex_ != 0
-                         ? nl80211_.Stations(ifindex_).value_or(StationCounters{})
-                         : StationCounters{};
-      return Success();
-    case OID_802_11_AUTHENTICATION_MODE: {
-      OidReply reply = SetU32(in, inSize, kept_.join.authenticationMode, Ndis802_11AuthModeOpen,
-                              kHighestAuthMode);
-      if (reply.status != wire::kStatusSuccess) return reply;
-      // Kept, so that the join that follows is refused too, but refused now already:
-      // 802.1X and WPA-None cannot be done here.
-      const uint32_t mode = kept_.join.authenticationMode;
-      if (mode == Ndis802_11AuthModeWPA || mode == Ndis802_11AuthModeWPANone ||
-          mode == kAuthModeWpa2) {
-        return Failure(wire::kStatusGeneralError);
-      }
-      return reply;
-    }
-    case OID_802_11_WEP_STATUS:
-      return SetU32(in, inSize, kept_.join.wepStatus, Ndis802_11WEPEnabled,
-                    Ndis802_11Encryption3KeyAbsent);
-    case OID_802_11_ADD_KEY:
-      return SetKey(false, in, inSize);
-    case ZX_OID_802_11_ADD_WPA:
-      return SetKey(true, in, inSize);
-    case OID_802_11_REMOVE_KEY:
-      return RemoveKey(in, inSize);
-    case OID_802_11_FRAGMENTATION_THRESHOLD:
-      return SetThreshold(in, inSize, false);
-    case OID_802_11_RTS_THRESHOLD:
-      return SetThreshold(in, inSize, true);
-    case OID_802_11_DESIRED_RATES:
-      return SetDesiredRates(in, inSize);
-    case OID_802_11_CONFIGURATION:
-      return SetConfiguration(in, inSize);
-    case OID_802_11_POWER_MODE:
-      return SetPowerMode(in, inSize);
-    case ZX_OID_802_11_PREAMBLE:
-      return SetU32(in, inSize, kept_.preamble, 0, UINT32_MAX);
-    case ZX_OID_802_11_RADIO:
-      return SetRadio(in, inSize);
-    case ZX_OID_802_11_PHY_MODE:
-      return SetU32(in, inSize, kept_.phyMode, 0, 3);
-    case ZX_OID_802_11_STA_CONFIG: {
-      if (inSize != sizeof(ZX_802_11_STA_CONFIG)) return Failure(wire::kStatusBadSize);
-      ZX_802_11_STA_CONFIG config{};
-      std::memcpy(&config, in, sizeof(config));
-      kept_.staSettings = {config.EnableTxBurst, config.EnableTurboRate, config.UseBGProtection,
-                           config.UseShortSlotTime, config.UseOfdmRatesIn11gAdhoc};
-      return Success();
-    }
-    case ZX_OID_802_11_TX_POWER_PERCENT:
-      return SetTxPower(in, inSize);
-    default:
-      return Failure(wire::kStatusUnsupported);
-  }
+  return std::nullopt;
 }
 
 bool RadioBackend::RadioOn() const {
-  return radioSwitch_.On().value_or(kept_.radioOn != 0);
+  return radioSwitch_.On().value_or(radioOn_ != 0);
 }
 
-OidReply RadioBackend::Scan() {
-  if (!RadioOn()) return Failure(wire::kStatusGeneralError);
+bool RadioBackend::Scan() {
+  if (!RadioOn()) return false;
   // A sweep still running when the wait ends finishes later; its list then replaces this one.
-  if (Sweep(kScanAnswerLimit) == SweepOutcome::kRefused) return Failure(wire::kStatusGeneralError);
-  return Success();
+  return Sweep(kScanAnswerLimit) != SweepOutcome::kRefused;
 }
 
 void RadioBackend::ForgetOwnNetwork() {
@@ -565,17 +385,17 @@ void RadioBackend::ForgetOwnNetwork() {
   ownNetworkId_.reset();
 }
 
-OidReply RadioBackend::Join(JoinTarget target) {
+bool RadioBackend::Join(const JoinTarget& target, const JoinSettings& settings) {
   if (!RadioOn()) {
     tracker_.Refused(JoinFailure::kRadioOff);
-    return Failure(wire::kStatusGeneralError);
+    return false;
   }
-  const NetworkBlock block = BuildNetworkBlock(kept_.join, target);
+  const NetworkBlock block = BuildNetworkBlock(settings, target);
   if (block.refusal) {
     // The old link goes, as it would on the adapter, and the reason is there to read.
     wpa_.Request("DISCONNECT");
     tracker_.Refused(*block.refusal);
-    return Failure(wire::kStatusGeneralError);
+    return false;
   }
   ForgetOwnNetwork();
   auto added = wpa_.Request("ADD_NETWORK");
@@ -583,7 +403,7 @@ OidReply RadioBackend::Join(JoinTarget target) {
       added ? ParseInteger(std::string_view(*added).substr(0, added->find('\n'))) : std::nullopt;
   if (!id || *id < 0) {
     tracker_.Refused(JoinFailure::kUnknown);
-    return Failure(wire::kStatusGeneralError);
+    return false;
   }
   ownNetworkId_ = static_cast<int>(*id);
   const std::string prefix = "SET_NETWORK " + std::to_string(*id) + " ";
@@ -594,7 +414,7 @@ OidReply RadioBackend::Join(JoinTarget target) {
                    IsSecretField(field) ? "" : (" " + value).c_str());
       ForgetOwnNetwork();
       tracker_.Refused(JoinFailure::kUnknown);
-      return Failure(wire::kStatusGeneralError);
+      return false;
     }
   }
   tracker_.Started();
@@ -611,9 +431,9 @@ OidReply RadioBackend::Join(JoinTarget target) {
   if (!wpa_.RequestOk(select)) {
     ForgetOwnNetwork();
     tracker_.Refused(JoinFailure::kUnknown);
-    return Failure(wire::kStatusGeneralError);
+    return false;
   }
-  return Success();
+  return true;
 }
 
 std::optional<uint32_t> RadioBackend::TargetFrequency(const JoinTarget& target) const {
@@ -630,240 +450,65 @@ std::optional<uint32_t> RadioBackend::TargetFrequency(const JoinTarget& target) 
   return found;
 }
 
-OidReply RadioBackend::Disassociate() {
+bool RadioBackend::Disassociate() {
   ForgetOwnNetwork();
-  if (!wpa_.RequestOk("DISCONNECT")) return Failure(wire::kStatusGeneralError);
-  return Success();
+  return wpa_.RequestOk("DISCONNECT");
 }
 
-OidReply RadioBackend::QueryScanBlock(bool first, uint32_t cap) {
-  if (first) {
-    scanCursor_ = 0;
-    continuationAllowed_ = true;
-  }
-  if (!first && !continuationAllowed_) return Success();
-  if (cap < sizeof(NDIS_802_11_BSSID_LIST_EX)) return Failure(wire::kStatusBadSize);
-  const size_t capacity = std::min<size_t>(cap, wire::kMaxStructureSize);
-  ScanBlock block = PackScanBlock(scanEntries_, scanCursor_, capacity);
-  if (block.next == scanCursor_ && scanCursor_ < scanEntries_.size()) {
-    return Failure(wire::kStatusBadSize);
-  }
-  scanCursor_ = block.next;
-  if (scanCursor_ >= scanEntries_.size()) continuationAllowed_ = false;
-  return OidReply{wire::kStatusSuccess, std::move(block.bytes)};
-}
-
-OidReply RadioBackend::QueryKey(bool wpaRecord, uint32_t cap) const {
-  const JoinSettings& join = kept_.join;
-  std::vector<uint8_t> material;
-  uint32_t keyIndex = kKeyTransmitBit;
-  bool broadcast = false;
-  if (!wpaRecord && join.transmitSlot >= 0 && !join.wepKeys[join.transmitSlot].empty()) {
-    material = join.wepKeys[join.transmitSlot];
-    keyIndex |= static_cast<uint32_t>(join.transmitSlot);
-    broadcast = true;
-  } else if (join.pairwiseMasterKey) {
-    material.assign(join.pairwiseMasterKey->begin(), join.pairwiseMasterKey->end());
-  } else {
-    return Success();
-  }
-  NDIS_802_11_KEY record{};
-  record.Length = static_cast<uint32_t>(material.size()) + kKeyRecordOverhead;
-  record.KeyIndex = keyIndex;
-  record.KeyLength = static_cast<uint32_t>(material.size());
-  if (broadcast) std::memset(record.BSSID, 0xFF, sizeof(record.BSSID));
-  std::memcpy(record.KeyMaterial, material.data(), material.size());
-  return Answer(cap, &record, record.Length);
-}
-
-OidReply RadioBackend::QueryStaConfig(uint32_t cap) const {
-  ZX_802_11_STA_CONFIG config{};
-  config.EnableTxBurst = kept_.staSettings[0];
-  config.EnableTurboRate = kept_.staSettings[1];
-  config.UseBGProtection = kept_.staSettings[2];
-  config.UseShortSlotTime = kept_.staSettings[3];
-  config.UseOfdmRatesIn11gAdhoc = kept_.staSettings[4];
-  config.HwRadioStatus = RadioOn() ? 1 : 0;
-  config.Rsv1 = kept_.staReserved;
-  config.SystemErrorBitmap = eepromError_ ? 1u : 0u;
-  return AnswerValue(cap, config);
-}
-
-OidReply RadioBackend::QueryLinkStatus(uint32_t cap) {
-  ZX_802_11_LINK_STATUS status{};
-  const StationCounters counters = Counters();
-  status.TxBytes = static_cast<uint32_t>(counters.txBytes);  // wraps at 2^32
-  status.RxBytes = static_cast<uint32_t>(counters.rxBytes);
-  if (link_) {
-    const SignalSample& signal = Signal();
-    status.TxRate = signal.linkSpeedMbps * 2;  // units of 500 kbit/s
-    if (status.TxRate == 0) status.TxRate = counters.txBitrate100k / 5;
-    status.LinkQualityRaw = static_cast<uint32_t>(std::clamp((signal.rssiDbm + 90) * 3 / 2, 0, 75));
-  }
-  return AnswerValue(cap, status);
-}
-
-OidReply RadioBackend::QueryStatistics(uint32_t cap) {
-  const StationCounters counters = Counters();
-  NDIS_802_11_STATISTICS statistics{};
-  statistics.Length = sizeof(statistics);
-  // The 64-bit fields sit at 4-byte alignment: written byte-wise, never through a reference.
-  auto put = [&statistics](size_t offset, uint64_t value) {
-    std::memcpy(reinterpret_cast<uint8_t*>(&statistics) + offset, &value, sizeof(value));
-  };
-  put(offsetof(NDIS_802_11_STATISTICS, TransmittedFragmentCount), counters.txPackets);
-  put(offsetof(NDIS_802_11_STATISTICS, FailedCount), counters.txFailed);
-  put(offsetof(NDIS_802_11_STATISTICS, RetryCount), counters.txRetries);
-  put(offsetof(NDIS_802_11_STATISTICS, ACKFailureCount), counters.txFailed);
-  put(offsetof(NDIS_802_11_STATISTICS, ReceivedFragmentCount), counters.rxPackets);
-  return AnswerValue(cap, statistics);
-}
-
-OidReply RadioBackend::QueryConfiguration(uint32_t cap) const {
-  NDIS_802_11_CONFIGURATION config{};
-  config.Length = sizeof(config);
-  config.BeaconPeriod = kept_.beaconPeriod;
-  config.ATIMWindow = kept_.atimWindow;
-  config.DSConfig = link_ && link_->frequencyMhz != 0 ? MhzToKhz(link_->frequencyMhz)
-                                                      : kept_.join.adhocFrequencyKhz;
-  return AnswerValue(cap, config);
-}
-
-OidReply RadioBackend::QueryLastJoinResult(uint32_t cap) const {
-  const JoinResult& result = tracker_.Result();
-  ZX_LAST_JOIN_RESULT record{};
-  record.State = static_cast<uint32_t>(result.state);
-  record.Reason = result.state == JoinState::kFailed ? static_cast<uint32_t>(result.reason) : 0;
-  record.Detail = result.detail;
-  return AnswerValue(cap, record);
-}
-
-OidReply RadioBackend::SetKey(bool wpaRecord, const uint8_t* in, uint32_t inSize) {
-  constexpr uint32_t kHeader = offsetof(NDIS_802_11_KEY, KeyMaterial);
-  if (inSize < kHeader) return Failure(wire::kStatusBadSize);
-  NDIS_802_11_KEY record{};
-  std::memcpy(&record, in, std::min<size_t>(inSize, sizeof(record)));
-  if (record.KeyLength > sizeof(record.KeyMaterial) || record.Length != inSize ||
-      record.Length != record.KeyLength + kKeyRecordOverhead) {
-    return Failure(wire::kStatusBadSize);
-  }
-  JoinSettings& join = kept_.join;
-  if (record.KeyLength == 32) {
-    PairwiseMasterKey key{};
-    std::memcpy(key.data(), record.KeyMaterial, key.size());
-    join.pairwiseMasterKey = key;
-    return Success();
-  }
-  if (wpaRecord || (record.KeyLength != 5 && record.KeyLength != 13)) {
-    return Failure(wire::kStatusGeneralError);
-  }
-  const uint32_t slot = record.KeyIndex & ~kKeyTransmitBit;
-  if (slot > 3) return Failure(wire::kStatusGeneralError);
-  join.wepKeys[slot].assign(record.KeyMaterial, record.KeyMaterial + record.KeyLength);
-  if ((record.KeyIndex & kKeyTransmitBit) != 0) join.transmitSlot = static_cast<int>(slot);
-  return Success();
-}
-
-OidReply RadioBackend::RemoveKey(const uint8_t* in, uint32_t inSize) {
-  if (inSize != sizeof(NDIS_802_11_REMOVE_KEY)) return Failure(wire::kStatusBadSize);
-  NDIS_802_11_REMOVE_KEY record{};
-  std::memcpy(&record, in, sizeof(record));
-  const uint32_t slot = record.KeyIndex & ~kKeyTransmitBit;
-  if (record.Length != sizeof(record) || slot > 3) return Failure(wire::kStatusGeneralError);
-  kept_.join.wepKeys[slot].clear();
-  return Success();
-}
-
-OidReply RadioBackend::SetConfiguration(const uint8_t* in, uint32_t inSize) {
-  if (inSize != sizeof(NDIS_802_11_CONFIGURATION)) return Failure(wire::kStatusBadSize);
-  NDIS_802_11_CONFIGURATION config{};
-  std::memcpy(&config, in, sizeof(config));
-  if (!IsKnownFrequency(config.DSConfig)) return Failure(wire::kStatusGeneralError);
-  kept_.beaconPeriod = config.BeaconPeriod;
-  kept_.atimWindow = config.ATIMWindow;
-  kept_.join.adhocFrequencyKhz = config.DSConfig;
-  return Success();
-}
-
-OidReply RadioBackend::SetRadio(const uint8_t* in, uint32_t inSize) {
-  if (inSize != 4) return Failure(wire::kStatusBadSize);
-  if (in[0] > 1) return Failure(wire::kStatusGeneralError);
-  const bool on = in[0] == 1;
-  const bool wasOn = RadioOn();
+bool RadioBackend::SetRadio(bool on) {
   if (radioSwitch_.On().has_value()) {
     std::string error;
     if (!radioSwitch_.Set(on, &error)) {
       std::fprintf(stderr, "trelvaned: %s\n", error.c_str());
-      return Failure(wire::kStatusGeneralError);
+      return false;
     }
   }
-  kept_.radioOn = on ? 1 : 0;
+  radioOn_ = on ? 1 : 0;
   if (!on) {
     link_.reset();
     tracker_.Disconnected();
-  } else if (!wasOn) {
-    // The link went with the radio: the utility applies its active profile again.
-    RequestReapply(0);
   }
-  return Success();
+  return true;
 }
 
-OidReply RadioBackend::SetThreshold(const uint8_t* in, uint32_t inSize, bool rts) {
-  auto value = ReadU32(in, inSize);
-  if (!value) return Failure(wire::kStatusBadSize);
+std::optional<uint32_t> RadioBackend::SetThreshold(uint32_t value, bool rts) {
   // NDIS: 2347 (RTS) and 2346 (fragmentation) and above mean "off"; the kernel wants
   // fragments of at least 256 bytes and an even size.
   const uint32_t off = rts ? 2347 : 2346;
-  if (!rts && *value < 256) return Failure(wire::kStatusGeneralError);
-  if (!haveNl80211_ || ifindex_ == 0) return Failure(wire::kStatusGeneralError);
-  const uint32_t bytes = *value >= off ? 0 : (rts ? *value : *value & ~1u);
+  if (!rts && value < 256) return std::nullopt;
+  if (!haveNl80211_ || ifindex_ == 0) return std::nullopt;
+  const uint32_t bytes = value >= off ? 0 : (rts ? value : value & ~1u);
   const int result = rts ? nl80211_.SetRtsThreshold(ifindex_, bytes)
                          : nl80211_.SetFragmentationThreshold(ifindex_, bytes);
-  OidReply reply = KernelOutcome(result, rts ? "RTS threshold" : "fragmentation threshold");
-  if (reply.status == wire::kStatusSuccess) {
-    (rts ? kept_.rtsThreshold : kept_.fragmentationThreshold) = std::min(*value, off);
+  if (!KernelAccepted(result, rts ? "RTS threshold" : "fragmentation threshold")) {
+    return std::nullopt;
   }
-  return reply;
+  return std::min(value, off);
 }
 
-OidReply RadioBackend::SetTxPower(const uint8_t* in, uint32_t inSize) {
-  auto value = ReadU32(in, inSize);
-  if (!value) return Failure(wire::kStatusBadSize);
-  if (*value < 1 || *value > 100) return Failure(wire::kStatusGeneralError);
-  if (!haveNl80211_ || ifindex_ == 0) return Failure(wire::kStatusGeneralError);
-  OidReply reply =
-      KernelOutcome(nl80211_.SetTxPowerLimit(ifindex_, TxPowerLimitMbm(*value)), "transmit power");
-  if (reply.status == wire::kStatusSuccess) kept_.txPowerPercent = *value;
-  return reply;
+bool RadioBackend::SetTxPower(uint32_t percent) {
+  if (!haveNl80211_ || ifindex_ == 0) return false;
+  return KernelAccepted(nl80211_.SetTxPowerLimit(ifindex_, TxPowerLimitMbm(percent)),
+                        "transmit power");
 }
 
-OidReply RadioBackend::SetPowerMode(const uint8_t* in, uint32_t inSize) {
-  auto value = ReadU32(in, inSize);
-  if (!value) return Failure(wire::kStatusBadSize);
-  if (*value > Ndis802_11PowerModeFast_PSP) return Failure(wire::kStatusGeneralError);
-  if (!haveNl80211_ || ifindex_ == 0) return Failure(wire::kStatusGeneralError);
-  OidReply reply = KernelOutcome(nl80211_.SetPowerSave(ifindex_, *value != Ndis802_11PowerModeCAM),
-                                 "power save");
-  if (reply.status == wire::kStatusSuccess) kept_.powerMode = *value;
-  return reply;
+bool RadioBackend::SetPowerMode(uint32_t mode) {
+  if (!haveNl80211_ || ifindex_ == 0) return false;
+  return KernelAccepted(nl80211_.SetPowerSave(ifindex_, mode != Ndis802_11PowerModeCAM),
+                        "power save");
 }
 
-OidReply RadioBackend::SetDesiredRates(const uint8_t* in, uint32_t inSize) {
-  if (inSize != kept_.desiredRates.size()) return Failure(wire::kStatusBadSize);
+bool RadioBackend::ApplyRates(const DesiredRates& desired) {
   std::vector<uint8_t> rates;
-  for (uint32_t i = 0; i < inSize; ++i) {
-    const uint8_t rate = in[i] & 0x7F;  // without the basic-rate bit
+  for (uint8_t entry : desired) {
+    const uint8_t rate = entry & 0x7F;  // without the basic-rate bit
     if (rate != 0 && std::find(rates.begin(), rates.end(), rate) == rates.end()) {
       rates.push_back(rate);
     }
   }
-  if (rates.empty()) return Failure(wire::kStatusGeneralError);
-  if (!haveNl80211_ || ifindex_ == 0) return Failure(wire::kStatusGeneralError);
-  OidReply reply = KernelOutcome(nl80211_.SetLegacyRates(ifindex_, rates), "rates");
-  if (reply.status == wire::kStatusSuccess) {
-    std::memcpy(kept_.desiredRates.data(), in, kept_.desiredRates.size());
-  }
-  return reply;
+  if (rates.empty()) return false;
+  if (!haveNl80211_ || ifindex_ == 0) return false;
+  return KernelAccepted(nl80211_.SetLegacyRates(ifindex_, rates), "rates");
 }
 
 }  // namespace service::supplicant

@@ -2,7 +2,7 @@
 // The adapter answered from a real Linux wireless interface: joins, scans and link state
 // through wpa_supplicant (state from its event stream), counters and radio settings through
 // nl80211, the radio switch through rfkill, and the interface's coming and going through
-// rtnetlink. Settings with no counterpart on real hardware are kept and reported back.
+// rtnetlink. The OID layer (OidLayer.h) answers the catalogue for it.
 #pragma once
 
 #include <array>
@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "AdapterBackend.h"
-#include "ReapplyHandshake.h"
-#include "WpaKey.h"
+#include "Adapter.h"
 #include "supplicant/BssEntries.h"
 #include "supplicant/JoinTracker.h"
 #include "supplicant/LinkWatch.h"
@@ -35,7 +33,7 @@ struct RadioOptions {
   bool traceSupplicant = false;
 };
 
-class RadioBackend : public AdapterBackend {
+class RadioBackend : public Adapter {
  public:
   explicit RadioBackend(RadioOptions options);
   ~RadioBackend() override;
@@ -45,15 +43,35 @@ class RadioBackend : public AdapterBackend {
   // both are there. False only when nothing can be watched at all.
   bool Start(std::string* error);
 
-  OidReply Handle(uint32_t selector, const uint8_t* in, uint32_t inSize,
-                  uint32_t outCapacity) override;
-  void RequestReapply(uint32_t readyZeros) override;
+  std::optional<MacAddress> Address() const override { return mac_; }
+  std::vector<uint32_t> NetworkTypes() const override;
+  bool EepromError() const override { return eepromError_; }
   void SetEepromError(bool on) override;
-  void ReplaceScenario(Scenario scenario) override;
+
+  bool Scan() override;
+  const NetworksInRange& Networks() const override { return networks_; }
+  bool Join(const JoinTarget& target, const JoinSettings& settings) override;
+  bool Disassociate() override;
+  // 802.1X and WPA-None cannot be done here.
+  bool CanAuthenticate(uint32_t mode) const override;
+  std::optional<AdapterLink> CurrentLink() const override;
+  JoinResult LastJoin() const override { return tracker_.Result(); }
+  LinkSignal Signal() override;
+  TrafficCounters Counters() override;
+  void ResetCounters() override;
+
+  bool RadioOn() const override;
+  bool SetRadio(bool on) override;
+
+  // Thresholds, power save, transmit power and rates go to the kernel through nl80211.
+  std::optional<uint32_t> Apply(AdapterSetting setting, uint32_t value) override;
+  bool ApplyRates(const DesiredRates& rates) override;
+
   void PowerUp() override;
   std::vector<int> EventDescriptors() const override;
   void ServiceEvents() override;
   bool Present() const override;
+  uint32_t Manager() const override { return kManagerWpaSupplicant; }
 
  private:
   struct Link {
@@ -61,55 +79,21 @@ class RadioBackend : public AdapterBackend {
     MacAddress bssid{};
     uint32_t frequencyMhz = 0;
   };
-  struct Kept {
-    JoinSettings join;
-    uint32_t fragmentationThreshold = 2346;
-    uint32_t rtsThreshold = 2347;
-    uint32_t powerMode = 0;
-    uint32_t preamble = 0;
-    uint32_t txPowerPercent = 100;
-    uint32_t phyMode = 0;
-    uint32_t radioOn = 1;  // when the interface has no rfkill entry
-    std::array<uint8_t, 8> desiredRates{108, 96, 72, 48, 22, 11, 4, 2};
-    std::array<uint32_t, 5> staSettings{};
-    uint32_t staReserved = 0;
-    uint32_t beaconPeriod = 100;
-    uint32_t atimWindow = 0;
-  };
   struct SignalSample {
     std::chrono::steady_clock::time_point taken;
     int32_t rssiDbm = -100;
     uint32_t linkSpeedMbps = 0;
   };
 
-  OidReply Query(uint32_t oid, uint32_t outCapacity);
-  OidReply Set(uint32_t oid, const uint8_t* in, uint32_t inSize);
-
-  OidReply QueryScanBlock(bool first, uint32_t outCapacity);
-  OidReply QueryKey(bool wpaRecord, uint32_t outCapacity) const;
-  OidReply QueryStaConfig(uint32_t outCapacity) const;
-  OidReply QueryLinkStatus(uint32_t outCapacity);
-  OidReply QueryStatistics(uint32_t outCapacity);
-  OidReply QueryConfiguration(uint32_t outCapacity) const;
-  OidReply QueryLastJoinResult(uint32_t outCapacity) const;
-
-  OidReply SetKey(bool wpaRecord, const uint8_t* in, uint32_t inSize);
-  OidReply RemoveKey(const uint8_t* in, uint32_t inSize);
-  OidReply SetConfiguration(const uint8_t* in, uint32_t inSize);
-  OidReply SetRadio(const uint8_t* in, uint32_t inSize);
-  OidReply SetThreshold(const uint8_t* in, uint32_t inSize, bool rts);
-  OidReply SetTxPower(const uint8_t* in, uint32_t inSize);
-  OidReply SetPowerMode(const uint8_t* in, uint32_t inSize);
-  OidReply SetDesiredRates(const uint8_t* in, uint32_t inSize);
-  OidReply Scan();
-  OidReply Join(JoinTarget target);
-  OidReply Disassociate();
+  // A threshold for the kernel; the value the adapter then reports, nullopt when refused.
+  std::optional<uint32_t> SetThreshold(uint32_t value, bool rts);
+  bool SetTxPower(uint32_t percent);
+  bool SetPowerMode(uint32_t mode);
 
   // Removes the network this backend added last, if any.
   void ForgetOwnNetwork();
   // The frequency (MHz) the scan list shows for the join's target; nullopt when unknown.
   std::optional<uint32_t> TargetFrequency(const JoinTarget& target) const;
-  bool RadioOn() const;
   void ConnectSupplicant();
   void LoseSupplicant();
   void FollowInterface();
@@ -122,8 +106,8 @@ class RadioBackend : public AdapterBackend {
   SweepOutcome Sweep(std::chrono::milliseconds limit);
   void FetchLink();
   void RefreshScanList();
-  const SignalSample& Signal();
-  StationCounters Counters();
+  const SignalSample& Sample();
+  StationCounters StationTraffic();
   void ArmRetry(bool on);
 
   RadioOptions options_;
@@ -139,7 +123,7 @@ class RadioBackend : public AdapterBackend {
   bool sweepRunning_ = false;  // wpa_supplicant said a scan started and not yet that it ended
   bool listStale_ = false;     // events since the last read of the list changed it
 
-  Kept kept_;
+  uint32_t radioOn_ = 1;  // when the interface has no rfkill entry
   bool eepromError_ = false;
   JoinTracker tracker_;
   std::optional<Link> link_;
@@ -149,11 +133,7 @@ class RadioBackend : public AdapterBackend {
   StationCounters counterBase_;
 
   std::vector<BssRecord> bssList_;
-  std::vector<std::vector<uint8_t>> scanEntries_;
-  size_t scanCursor_ = 0;
-  bool continuationAllowed_ = false;
-
-  ReapplyHandshake reapply_;
+  NetworksInRange networks_;
 };
 
 }  // namespace service::supplicant

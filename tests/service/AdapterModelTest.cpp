@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include "AdapterModel.h"
+#include "OidLayer.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "platform/ServiceWire.h"
@@ -63,17 +64,17 @@ std::vector<uint8_t> Pmk(const std::string& passphrase, const std::string& ssid)
   return key;
 }
 
-// The adapter with a clock the test moves by hand.
+// The adapter, answered through the OID layer, with a clock the test moves by hand.
 class Adapter {
  public:
   explicit Adapter(service::Scenario scenario = service::DefaultScenario())
-      : model_(std::move(scenario), [this] { return now_; }) {}
+      : model_(std::move(scenario), [this] { return now_; }), layer_(model_) {}
 
   OidReply Query(uint32_t oid, uint32_t capacity) {
-    return model_.Handle(oid, nullptr, 0, capacity);
+    return layer_.Handle(oid, nullptr, 0, capacity);
   }
   OidReply Set(uint32_t oid, const std::vector<uint8_t>& in) {
-    return model_.Handle(oid | OID_SET_FLAG, in.data(), static_cast<uint32_t>(in.size()), 0);
+    return layer_.Handle(oid | OID_SET_FLAG, in.data(), static_cast<uint32_t>(in.size()), 0);
   }
   void SetAll(std::initializer_list<std::pair<uint32_t, std::vector<uint8_t>>> sets) {
     for (const auto& [oid, in] : sets) {
@@ -82,11 +83,12 @@ class Adapter {
   }
   bool Connected() { return As<uint32_t>(Query(OID_GEN_MEDIA_CONNECT_STATUS, 4)) == 0; }
   void Wait(int milliseconds) { now_ += std::chrono::milliseconds(milliseconds); }
-  AdapterModel& Model() { return model_; }
+  service::OidLayer& Layer() { return layer_; }
 
  private:
   AdapterModel::Clock::time_point now_{};
   AdapterModel model_;
+  service::OidLayer layer_;
 };
 
 TEST(AdapterModel, SetThenQueryReportsTheValueBack) {
@@ -129,7 +131,7 @@ TEST(AdapterModel, StationConfigurationKeepsOnlyTheFiveSettings) {
   EXPECT_EQ(read.Rsv1, 0u);
   EXPECT_EQ(read.SystemErrorBitmap, 0u);
 
-  adapter.Model().SetEepromError(true);
+  adapter.Layer().SetEepromError(true);
   adapter.SetAll({{ZX_OID_802_11_RADIO, U32(0)}});
   read = As<ZX_802_11_STA_CONFIG>(adapter.Query(ZX_OID_802_11_STA_CONFIG, 32));
   EXPECT_EQ(read.SystemErrorBitmap, 1u);
@@ -174,7 +176,7 @@ TEST(AdapterModel, MalformedRequestsGetTheirFailureStatus) {
   Adapter adapter;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    OidReply reply = adapter.Model().Handle(c.selector, c.in.data(),
+    OidReply reply = adapter.Layer().Handle(c.selector, c.in.data(),
                                             static_cast<uint32_t>(c.in.size()), c.capacity);
     EXPECT_EQ(reply.status, c.status);
     EXPECT_TRUE(reply.out.empty());
@@ -468,7 +470,7 @@ TEST(AdapterModel, ScanResultsChangeOnlyWhenTheScanIsRequested) {
 
   service::Scenario smaller = service::DefaultScenario();
   smaller.networks.resize(2);
-  adapter.Model().ReplaceScenario(smaller);
+  adapter.Layer().ReplaceScenario(smaller);
   EXPECT_EQ(FetchScanList(adapter, &blocks).size(), before);
   adapter.SetAll({{OID_802_11_BSSID_LIST_SCAN, U32(0)}});
   EXPECT_EQ(FetchScanList(adapter, &blocks).size(), 2u);
@@ -487,7 +489,7 @@ TEST(AdapterModel, ReapplyRequestThenReadyAfterTheGivenNotReadyAnswers) {
   auto ready = [&] { return As<uint32_t>(adapter.Query(ZX_OID_802_11_QUERY_REAPPLY_READY, 4)); };
   EXPECT_EQ(request(), 0u);
   EXPECT_EQ(ready(), 0u);
-  adapter.Model().RequestReapply(2);
+  adapter.Layer().RequestReapply(2);
   EXPECT_EQ(request(), 1u);
   EXPECT_EQ(request(), 0u);
   EXPECT_EQ(ready(), 0u);
@@ -555,7 +557,7 @@ TEST(AdapterModel, LinkFiguresMoveWhileAssociatedAndCountersRestartOnReset) {
   EXPECT_GT(As<uint32_t>(adapter.Query(OID_GEN_RCV_OK, 4)), 0u);
 
   OidReply reset =
-      adapter.Model().Handle(ZX_OID_802_11_RESET_COUNTERS | OID_SET_FLAG, nullptr, 0, 0);
+      adapter.Layer().Handle(ZX_OID_802_11_RESET_COUNTERS | OID_SET_FLAG, nullptr, 0, 0);
   EXPECT_EQ(reset.status, 0);
   EXPECT_EQ(Counter(adapter, offsetof(NDIS_802_11_STATISTICS, TransmittedFragmentCount)), 0);
   EXPECT_EQ(Counter(adapter, offsetof(NDIS_802_11_STATISTICS, FailedCount)), 0);

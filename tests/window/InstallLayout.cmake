@@ -1,7 +1,7 @@
 # Installs the build tree into a fresh prefix and checks what a user gets: the three
 # programs, the information files where zvconfig looks for them (<bin>/../share/<name>),
-# the desktop entry with its icon, and the systemd user unit, both naming the programs
-# inside that prefix.
+# the desktop entry with its icon, and the systemd user units (the simulated adapter and the
+# real interface), naming the programs inside that prefix.
 #   cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch folder> -P InstallLayout.cmake
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${prefix})
@@ -15,7 +15,7 @@ set(missing "")
 foreach(file bin/zvconfig bin/trelvaned bin/trelvanectl
              share/zvconfig/Info.plist share/trelvane/Info.plist
              share/applications/zvconfig.desktop share/icons/hicolor/scalable/apps/zvconfig.svg
-             lib/systemd/user/trelvaned.service)
+             lib/systemd/user/trelvaned.service lib/systemd/user/trelvaned-radio@.service)
   if(NOT EXISTS ${prefix}/${file})
     list(APPEND missing ${file})
   endif()
@@ -37,5 +37,12 @@ endif()
 file(READ ${prefix}/lib/systemd/user/trelvaned.service unit)
 if(NOT unit MATCHES "\nExecStart=${prefix}/bin/trelvaned\n")
   message(FATAL_ERROR "the unit does not start the installed trelvaned:\n${unit}")
+endif()
+# The real interface's user unit runs as the user who starts it: no root, no capability.
+file(READ ${prefix}/lib/systemd/user/trelvaned-radio@.service unit)
+if(NOT unit MATCHES "\nExecStart=${prefix}/bin/trelvaned --radio %i\n"
+   OR unit MATCHES "\n(User|AmbientCapabilities|SupplementaryGroups)="
+   OR unit MATCHES "netdev")
+  message(FATAL_ERROR "the radio user unit is not the user's own trelvaned --radio:\n${unit}")
 endif()
 file(REMOVE_RECURSE ${prefix})

@@ -12,6 +12,7 @@
 
 #include "../RunningService.h"
 #include "FakeSupplicant.h"
+#include "OidLayer.h"
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
 #include "platform/ServiceWire.h"
@@ -90,8 +91,10 @@ class RadioBackendTest : public testing::Test {
     backend_ = std::make_unique<RadioBackend>(options);
     std::string error;
     ASSERT_TRUE(backend_->Start(&error)) << error;
+    layer_ = std::make_unique<service::OidLayer>(*backend_);
   }
   void TearDown() override {
+    layer_.reset();
     backend_.reset();
     supplicant_.reset();
     std::filesystem::remove_all(dir_);
@@ -102,15 +105,15 @@ class RadioBackendTest : public testing::Test {
   bool PumpUntil(Done done) {
     for (int round = 0; round < 40 && !done(); ++round) {
       std::vector<pollfd> polls;
-      for (int fd : backend_->EventDescriptors()) polls.push_back({fd, POLLIN, 0});
-      if (::poll(polls.data(), polls.size(), 100) > 0) backend_->ServiceEvents();
+      for (int fd : layer_->EventDescriptors()) polls.push_back({fd, POLLIN, 0});
+      if (::poll(polls.data(), polls.size(), 100) > 0) layer_->ServiceEvents();
     }
     return done();
   }
 
-  OidReply Query(uint32_t oid, uint32_t size) { return backend_->Handle(oid, nullptr, 0, size); }
+  OidReply Query(uint32_t oid, uint32_t size) { return layer_->Handle(oid, nullptr, 0, size); }
   OidReply Set(uint32_t oid, const std::vector<uint8_t>& in) {
-    return backend_->Handle(oid | OID_SET_FLAG, in.data(), static_cast<uint32_t>(in.size()), 0);
+    return layer_->Handle(oid | OID_SET_FLAG, in.data(), static_cast<uint32_t>(in.size()), 0);
   }
   std::array<uint32_t, 3> LastJoin() {
     const OidReply reply = Query(ZX_OID_802_11_LAST_JOIN_RESULT, 12);
@@ -129,10 +132,11 @@ class RadioBackendTest : public testing::Test {
   std::string dir_;
   std::unique_ptr<FakeSupplicant> supplicant_;
   std::unique_ptr<RadioBackend> backend_;
+  std::unique_ptr<service::OidLayer> layer_;  // the driver's answers, as the service loop sees them
 };
 
 TEST_F(RadioBackendTest, ServesTheScanListWithHiddenNetworksNameless) {
-  ASSERT_TRUE(backend_->Present());
+  ASSERT_TRUE(layer_->Present());
   const OidReply list = Query(OID_802_11_BSSID_LIST, 4096);
   ASSERT_EQ(list.status, wire::kStatusSuccess);
   ASSERT_EQ(U32At(list), 2u);
@@ -288,16 +292,16 @@ TEST_F(RadioBackendTest, SettingsTheKernelRefusesAnswerAFailureAndKeepTheOldValu
   EXPECT_EQ(statistics.status, wire::kStatusSuccess);
   EXPECT_EQ(U32At(statistics), 100u);
   EXPECT_EQ(Query(ZX_OID_802_11_QUERY_LINK_STATUS, 16).out, std::vector<uint8_t>(16, 0));
-  EXPECT_THROW(backend_->ReplaceScenario(service::Scenario{}), service::ScenarioError);
+  EXPECT_THROW(layer_->ReplaceScenario(service::Scenario{}), service::ScenarioError);
 }
 
 TEST_F(RadioBackendTest, SupplicantGoingAndReturningAsksForReapplication) {
   EXPECT_EQ(U32At(Query(ZX_OID_802_11_QUERY_REAPPLY_REQUEST, 4)), 0u);
   supplicant_->Event("CTRL-EVENT-TERMINATING");
-  ASSERT_TRUE(PumpUntil([&] { return !backend_->Present(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !layer_->Present(); }));
   supplicant_->Stop();
   ASSERT_TRUE(supplicant_->Start());
-  ASSERT_TRUE(PumpUntil([&] { return backend_->Present(); }));
+  ASSERT_TRUE(PumpUntil([&] { return layer_->Present(); }));
   EXPECT_EQ(U32At(Query(ZX_OID_802_11_QUERY_REAPPLY_REQUEST, 4)), 1u);
   EXPECT_EQ(U32At(Query(ZX_OID_802_11_QUERY_REAPPLY_REQUEST, 4)), 0u);
   EXPECT_EQ(U32At(Query(ZX_OID_802_11_QUERY_REAPPLY_READY, 4)), 1u);
