@@ -6,11 +6,14 @@
 # backend, then as a desktop user against its NetworkManager backend, with NetworkManager
 # managing wlan0 (networkmanager-lib.sh).
 #
-#   guest.sh BUILD_DIR OUT_DIR [GTEST_FILTER]
+#   guest.sh BUILD_DIR OUT_DIR [GTEST_FILTER [PHASES]]
+#
+# PHASES lists the phases to run, "wpa_supplicant networkmanager" by default.
 set -uo pipefail
 build_dir=$1
 out_dir=$2
 filter=${3:-}
+phases=" ${4:-wpa_supplicant networkmanager} "
 here=$(cd "$(dirname "$0")" && pwd)
 export ZV_RADIO_OUT=$out_dir
 . "$here/radio-lib.sh"
@@ -54,7 +57,9 @@ case_summary() { # PHASE XML
 }
 
 echo "radio VM: wpa_supplicant phase"
-if [ -x "$cases" ]; then
+if [[ $phases != *" wpa_supplicant "* ]]; then
+  echo "radio VM: wpa_supplicant phase skipped: not asked for (ZV_RADIO_PHASES)"
+elif [ -x "$cases" ]; then
   mkdir -p -m 0700 /tmp/xdg
   XDG_RUNTIME_DIR=/tmp/xdg ZV_RADIO_VIA=wpa_supplicant \
     "$cases" "${gtest_filter[@]}" --gtest_output=xml:"$out_dir/radio_cases.xml" ||
@@ -65,7 +70,9 @@ else
 fi
 
 echo "radio VM: NetworkManager phase"
-if ! command -v NetworkManager >/dev/null || [ ! -x /usr/lib/polkit-1/polkitd ]; then
+if [[ $phases != *" networkmanager "* ]]; then
+  echo "radio VM: NetworkManager phase skipped: not asked for (ZV_RADIO_PHASES)"
+elif ! command -v NetworkManager >/dev/null || [ ! -x /usr/lib/polkit-1/polkitd ]; then
   echo "radio VM: NetworkManager phase skipped: network-manager or polkitd is not installed (scripts/install-deps.sh)"
 elif ! start_network_manager_stack; then
   failures=$((failures + 1))
