@@ -394,7 +394,12 @@ TEST_P(RadioJoin, joinsAndCarriesTraffic) {
         zvtest::RunEventLoopUntil([&] { return radiotest::StationAuthorized(network); }, kTicksMs))
         << "the access point does not list the station as authorized";
   }
-  EXPECT_TRUE(radiotest::PingAcross(network));
+  // An ad hoc station that missed the peer's beacons (a busy emulated machine) starts a cell
+  // of its own; the two merge once they hear each other, so the ad hoc ping gets that long.
+  EXPECT_TRUE(
+      network.kind == "ibss"
+          ? zvtest::RunEventLoopUntil([&] { return radiotest::PingAcross(network); }, kTicksMs * 2)
+          : radiotest::PingAcross(network));
   EXPECT_TRUE(zvtest::RunEventLoopUntil(
       [&] { return StatusLine().startsWith(QString::fromStdString(network.ssid)); }, kTicksMs))
       << StatusLine().toStdString();
