@@ -97,6 +97,33 @@ const std::string& SkipReason() {
   return reason;
 }
 
+// The cases that only one backend can show, and why the other skips them.
+struct OneBackendCase {
+  const char* name;
+  bool networkManager;  // the backend it needs: NetworkManager, or else wpa_supplicant
+  const char* why;
+};
+const OneBackendCase kOneBackendCases[] = {
+    {"activatedProfileIsReappliedWhenTheRadioReturns", false,
+     "takes the interface away (root) and sets thresholds, which NetworkManager does not offer"},
+    {"advancePageRateReachesTheInterface", false, "NetworkManager offers no transmit rate setting"},
+    {"networkWith8021XIsRefused", false,
+     "the window refuses before any request reaches a backend; the wpa_supplicant run shows it"},
+    {"joinAndRescanSideBySideWithWpaCli", false,
+     "times the wpa_supplicant backend; NetworkManager owns the station here"},
+    {"joinAndRescanSideBySideWithNmcli", true,
+     "times the NetworkManager backend; runs where NetworkManager owns the station"},
+};
+
+// Why the running case skips under this run's backend ("" when it runs).
+std::string OtherBackendReason() {
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (const OneBackendCase& c : kOneBackendCases) {
+    if (name == c.name && c.networkManager != radiotest::ViaNetworkManager()) return c.why;
+  }
+  return "";
+}
+
 // trelvaned's command line for the backend of this run.
 std::vector<std::string> ServiceArguments() {
   if (radiotest::ViaNetworkManager()) {
@@ -109,6 +136,7 @@ class RadioCases : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!SkipReason().empty()) GTEST_SKIP() << SkipReason();
+    if (!OtherBackendReason().empty()) GTEST_SKIP() << OtherBackendReason();
     ResetGlobalState();
     ProfileDataQueue.clear();
     if (!radiotest::ViaNetworkManager()) {
@@ -496,10 +524,6 @@ TEST_F(RadioCases, unsupportedSecurityIsRefusedWithItsReason) {
 // --- Profiles and hot-plug ------------------------------------------------------------
 
 TEST_F(RadioCases, activatedProfileIsReappliedWhenTheRadioReturns) {
-  if (radiotest::ViaNetworkManager()) {
-    GTEST_SKIP() << "takes the interface away (root) and sets thresholds, which NetworkManager "
-                    "does not offer";
-  }
   namespace key = profiles::key;
   const BedNetwork network = Network("zv-open");
   {
@@ -600,30 +624,7 @@ TEST_F(RadioJoined, linkStatusAndStatisticsMoveWithTraffic) {
       << "received " << receivedBefore << " -> " << Counter("FRS");
 }
 
-// The radio as the backend switches it: rfkill's soft block for the wpa_supplicant
-// backend, NetworkManager's WirelessEnabled (what nmcli radio wifi shows) for the other.
-bool RadioOff() {
-  if (radiotest::ViaNetworkManager()) return Shell("nmcli radio wifi").output == "disabled\n";
-  return radiotest::StationSoftBlocked();
-}
-
-TEST_F(RadioJoined, radioSwitchBlocksTheRadio) {
-  ASSERT_NO_FATAL_FAILURE(JoinOpenNetwork());
-  OpenPage(kAdvancePage);
-  ASSERT_FALSE(RadioOff());
-  Click("Radio");
-  EXPECT_TRUE(zvtest::RunEventLoopUntil([] { return RadioOff(); }, kTicksMs));
-  EXPECT_TRUE(zvtest::RunEventLoopUntil([&] { return !Associated(); }, kTicksMs));
-  Click("Radio");
-  EXPECT_TRUE(zvtest::RunEventLoopUntil([] { return !RadioOff(); }, kTicksMs));
-  // Whatever the case did, the next one finds the radio on.
-  if (radiotest::ViaNetworkManager()) Shell("nmcli radio wifi on");
-}
-
 TEST_F(RadioJoined, advancePageRateReachesTheInterface) {
-  if (radiotest::ViaNetworkManager()) {
-    GTEST_SKIP() << "NetworkManager offers no transmit rate setting";
-  }
   ASSERT_NO_FATAL_FAILURE(JoinOpenNetwork());
   OpenPage(kAdvancePage);
   auto* rate = Control<QComboBox>("TXrate");
@@ -752,6 +753,7 @@ class RadioTimings : public RadioCases {
  protected:
   void SetUp() override {
     if (!SkipReason().empty()) GTEST_SKIP() << SkipReason();
+    if (!OtherBackendReason().empty()) GTEST_SKIP() << OtherBackendReason();
     ResetGlobalState();
     ProfileDataQueue.clear();
     std::vector<std::string> arguments = ServiceArguments();
@@ -878,9 +880,6 @@ class RadioTimings : public RadioCases {
 };
 
 TEST_F(RadioTimings, joinAndRescanSideBySideWithWpaCli) {
-  if (radiotest::ViaNetworkManager()) {
-    GTEST_SKIP() << "times the wpa_supplicant backend; NetworkManager owns the station here";
-  }
   const BedNetwork network = Network("zv-aes");
   constexpr int kRounds = 3;
   std::vector<timing::Ms> cliJoin, cliSelect, cliRescan, utilityJoin, utilityRescan;
@@ -1006,9 +1005,6 @@ class RadioNmcliTimings : public RadioTimings {
 };
 
 TEST_F(RadioNmcliTimings, joinAndRescanSideBySideWithNmcli) {
-  if (!radiotest::ViaNetworkManager()) {
-    GTEST_SKIP() << "times the NetworkManager backend; runs where NetworkManager owns the station";
-  }
   const BedNetwork network = Network("zv-aes");
   constexpr int kRounds = 3;
   std::vector<timing::Ms> nmcliRescan, nmcliConnect, nmcliCold, utilityJoin, utilityRescan;
@@ -1062,6 +1058,48 @@ TEST_F(RadioNmcliTimings, joinAndRescanSideBySideWithNmcli) {
   std::fputs(text.c_str(), stdout);
   if (const char* out = std::getenv("ZV_RADIO_OUT")) {
     std::ofstream(std::string(out) + "/timings-networkmanager.txt") << text;
+  }
+}
+
+// --- The radio switch ------------------------------------------------------------------
+
+// The radio as the backend switches it: rfkill's soft block for the wpa_supplicant
+// backend, NetworkManager's WirelessEnabled (what nmcli radio wifi shows) for the other.
+bool RadioOff() {
+  if (radiotest::ViaNetworkManager()) return Shell("nmcli radio wifi").output == "disabled\n";
+  return radiotest::StationSoftBlocked();
+}
+
+class RadioSwitch : public RadioJoined {};
+
+TEST_F(RadioSwitch, blocksTheRadioAndGivesItBack) {
+  ASSERT_NO_FATAL_FAILURE(JoinOpenNetwork());
+  OpenPage(kAdvancePage);
+  ASSERT_FALSE(RadioOff());
+  Click("Radio");
+  EXPECT_TRUE(zvtest::RunEventLoopUntil([] { return RadioOff(); }, kTicksMs));
+  EXPECT_TRUE(zvtest::RunEventLoopUntil([&] { return !Associated(); }, kTicksMs));
+  Click("Radio");
+  EXPECT_TRUE(zvtest::RunEventLoopUntil([] { return !RadioOff(); }, kTicksMs));
+  if (radiotest::ViaNetworkManager()) {
+    // Back on, NetworkManager has the station available again: it scans and joins.
+    const auto available = [] {
+      return Shell("nmcli -t -f DEVICE,STATE device").output.find("wlan0:disconnected") !=
+             std::string::npos;
+    };
+    EXPECT_TRUE(zvtest::RunEventLoopUntil(available, kJoinMs))
+        << Shell(
+               "nmcli -t device; nmcli -f GENERAL.STATE,GENERAL.REASON device show wlan0; "
+               "nmcli radio; rfkill list")
+               .output;
+    // The cases after this one need the station: hand it to NetworkManager anew if it
+    // stayed away.
+    if (!available()) {
+      Shell(
+          "nmcli radio wifi on; nmcli device set wlan0 managed no; "
+          "nmcli device set wlan0 managed yes");
+      radiotest::WaitUntil(available, kJoinMs);
+    }
   }
 }
 
