@@ -14,6 +14,7 @@
 #include "AdapterModel.h"
 #include "FuzzCheck.h"
 #include "Journal.h"
+#include "OidLayer.h"
 #include "Scenario.h"
 #include "ServiceLoop.h"
 #include "platform/ServiceWire.h"
@@ -39,12 +40,13 @@ struct Served {
 
 Served Serve(const uint8_t* data, size_t size, size_t piece) {
   service::AdapterModel model(Neighbourhood(), FixedNow);
+  service::OidLayer driver(model);
   service::Journal journal;  // not opened: records nothing
   Served served;
   for (size_t at = 0; at < size && !served.stream.closing; at += piece) {
     const size_t n = std::min(piece, size - at);
     served.stream.in.insert(served.stream.in.end(), data + at, data + at + n);
-    service::ServeRequestFrames(served.stream, model, journal);
+    service::ServeRequestFrames(served.stream, driver, journal);
     served.largestPending = std::max(served.largestPending, served.stream.in.size());
   }
   return served;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the service loop needs from an adapter: the OID handlers and the control commands.
-// The simulated adapter and the real-interface backend both implement it; the loop, the
-// registry, the journal and the control socket never know which one runs.
+// The OID layer (OidLayer.h) implements it over whichever backend runs; the loop, the
+// registry, the journal and the control socket never know which one it is.
 #pragma once
 
 #include <cstdint>

@@ -2,11 +2,9 @@
 #include "AdapterModel.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "ScanEntries.h"
 #include "driver/DriverRecords.h"
-#include "driver/OidCatalogue.h"
 
 namespace service {
 namespace {

@@ -2,6 +2,7 @@
 // trelvanectl: sends one command to a running trelvaned and prints its answer.
 //
 //   trelvanectl --control SOCKET COMMAND [ARGUMENT...]
+//   trelvanectl -h | --help
 // Exit status 0 for "ok", 1 for an error answer or when the service cannot be reached.
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,12 @@ namespace {
 
 constexpr int kAnswerTimeoutMs = 5000;
 
+constexpr const char* kUsage =
+    "usage: trelvanectl --control SOCKET COMMAND [ARGUMENT...]\n"
+    "       trelvanectl -h | --help\n"
+    "commands: unplug, plug, reapply N, eeprom-error on|off, load FILE,\n"
+    "          journal-mark TEXT, quit\n";
+
 int Fail(const std::string& why) {
   std::fprintf(stderr, "trelvanectl: %s\n", why.c_str());
   return 1;
@@ -24,8 +31,12 @@ int Fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc < 4 || std::strcmp(argv[1], "--control") != 0) {
-    std::fputs("usage: trelvanectl --control SOCKET COMMAND [ARGUMENT...]\n", stderr);
+    std::fputs(kUsage, stderr);
     return 1;
   }
   const std::string path = argv[2];

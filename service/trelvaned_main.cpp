@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "       trelvaned --radio IFACE [--via networkmanager|wpa_supplicant]\n"
     "                 [--supplicant-dir DIR] [--spawn-supplicant] [--trace-supplicant]\n"
     "                 [--unit N] [--journal FILE] [--control SOCKET]\n"
+    "       trelvaned -h | --help\n"
     "--radio serves IFACE through NetworkManager when NetworkManager manages it, else\n"
     "through wpa_supplicant; --via chooses one. --supplicant-dir, --spawn-supplicant and\n"
     "--trace-supplicant are the wpa_supplicant way's.\n";
@@ -48,6 +49,7 @@ struct Arguments {
   bool traceSupplicant = false;
   bool supplicantDirGiven = false;
   std::optional<service::RadioVia> via;
+  bool help = false;
   service::ServiceOptions service;
 };
 
@@ -64,7 +66,10 @@ bool SupplicantOptions(const Arguments& arguments) {
 bool ParseArguments(int argc, char** argv, Arguments& arguments) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--help" || option == "-h") return false;
+    if (option == "--help" || option == "-h") {
+      arguments.help = true;
+      return true;
+    }
     if (option == "--spawn-supplicant") {
       arguments.spawnSupplicant = true;
       continue;
@@ -206,6 +211,10 @@ int main(int argc, char** argv) {
   if (!ParseArguments(argc, argv, arguments)) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (arguments.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
 
   std::unique_ptr<service::Adapter> adapter = MakeAdapter(arguments);

@@ -117,9 +117,16 @@ supplicant::StationCounters NmAdapter::Stations() {
 }
 
 LinkSignal NmAdapter::Signal() {
+  const supplicant::StationCounters station = Stations();
   LinkSignal signal;
-  if (view_.activeAccessPoint) signal.rssiDbm = StrengthToDbm(view_.activeAccessPoint->strength);
-  signal.txRate = Stations().txBitrate100k / 5;  // units of 500 kbit/s
+  // The kernel's last signal of the access point; else the level NetworkManager's strength
+  // of it was computed from.
+  if (station.signalDbm) {
+    signal.rssiDbm = *station.signalDbm;
+  } else if (view_.activeAccessPoint) {
+    signal.rssiDbm = StrengthToDbm(view_.activeAccessPoint->strength);
+  }
+  signal.txRate = station.txBitrate100k / 5;  // units of 500 kbit/s
   return signal;
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <glib-unix.h>
+#include <net/if.h>
 #include <sys/eventfd.h>
 
 #include "networkmanager/NmConnection.h"
@@ -136,6 +138,19 @@ void NmClient::Run(std::promise<std::string>* ready) {
       },
       this, nullptr);
   g_source_attach(refresh, context_);
+  GSource* auth = nullptr;
+  if (authWatch_.Open()) {
+    auth = g_unix_fd_source_new(authWatch_.Descriptor(), G_IO_IN);
+    g_source_set_callback(auth, G_SOURCE_FUNC(+[](gint, GIOCondition, gpointer self) -> gboolean {
+                            static_cast<NmClient*>(self)->ReadAuthRefusals();
+                            return G_SOURCE_CONTINUE;
+                          }),
+                          this, nullptr);
+    g_source_attach(auth, context_);
+  } else {
+    std::fprintf(stderr,
+                 "trelvaned: no nl80211 events; a refused authentication reads as a wrong key\n");
+  }
   FollowDevice();
   ready->set_value("");
 
@@ -143,6 +158,10 @@ void NmClient::Run(std::promise<std::string>* ready) {
 
   g_source_destroy(refresh);
   g_source_unref(refresh);
+  if (auth != nullptr) {
+    g_source_destroy(auth);
+    g_source_unref(auth);
+  }
   if (device_ != nullptr) {
     g_signal_handlers_disconnect_by_data(device_, this);
     g_object_unref(device_);
@@ -241,6 +260,13 @@ void NmClient::Publish() {
     snapshot_ = std::move(next);
   }
   if (presenceChanged) Signal();
+}
+
+void NmClient::ReadAuthRefusals() {
+  const int ifindex = static_cast<int>(::if_nametoindex(iface_.c_str()));
+  const std::vector<uint16_t> refusals = authWatch_.ReadRefusals(ifindex);
+  std::lock_guard lock(mutex_);
+  for (uint16_t status : refusals) join_.AuthenticationRefused(status);
 }
 
 void NmClient::Signal() {
@@ -352,6 +378,10 @@ void NmClient::OnActivated(NMActiveConnection* active, const char* error) {
 }
 
 void NmClient::LeaveOwnJoin() {
+  {
+    std::lock_guard lock(mutex_);
+    join_.Left();
+  }
   Post([this] { DeactivateOwn(); });
 }
 
@@ -372,6 +402,10 @@ void NmClient::DeactivateOwn() {
 }
 
 void NmClient::SetWirelessEnabled(bool on) {
+  if (!on) {
+    std::lock_guard lock(mutex_);
+    join_.Left();
+  }
   Post([this, on] {
     nm_client_dbus_set_property(client_, NM_DBUS_PATH, NM_DBUS_INTERFACE, "WirelessEnabled",
                                 g_variant_new_boolean(on), -1, nullptr, nullptr, nullptr);

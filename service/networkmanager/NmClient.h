@@ -23,6 +23,7 @@
 
 #include "Adapter.h"
 #include "networkmanager/ApElements.h"
+#include "networkmanager/AuthWatch.h"
 #include "networkmanager/ConnectionPlan.h"
 #include "networkmanager/JoinWatch.h"
 
@@ -74,6 +75,7 @@ class NmClient {
   // A join refused before NetworkManager was asked.
   void Refuse(JoinFailure reason);
   // Deactivates the connection this service activated, if it is still active; no other.
+  // Its end is not a failed join.
   void LeaveOwnJoin();
   void SetWirelessEnabled(bool on);
 
@@ -88,6 +90,7 @@ class NmClient {
   void OnDeviceState(uint32_t newState, uint32_t reason);
   void OnActivated(NMActiveConnection* active, const char* error);
   void Signal();
+  void ReadAuthRefusals();
 
   static void OnClientChanged(void* object, void* spec, void* self);
   static void OnDeviceListChanged(NMClient* client, NMDevice* device, void* self);
@@ -105,6 +108,7 @@ class NmClient {
   // Owned by the libnm thread.
   NMClient* client_ = nullptr;
   NMDevice* device_ = nullptr;
+  AuthWatch authWatch_;
   NMActiveConnection* own_ = nullptr;  // the join this service activated last
   int activationsInFlight_ = 0;        // joins asked for and not yet answered
   bool leaveWhenActivated_ = false;    // the join was left before it was answered

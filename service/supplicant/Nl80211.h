@@ -29,6 +29,7 @@ struct StationCounters {
   uint64_t beaconLoss = 0;
   uint64_t rxDropped = 0;
   uint32_t txBitrate100k = 0;  // the fastest station's last transmit rate, 100 kbit/s units
+  std::optional<int32_t> signalDbm;  // the strongest station's last signal, where reported
 };
 
 class Nl80211 {

@@ -11,10 +11,7 @@
 
 #include <sys/timerfd.h>
 
-#include "ScanEntries.h"
 #include "driver/DriverRecords.h"
-#include "driver/OidCatalogue.h"
-#include "platform/ServiceWire.h"
 #include "supplicant/ReplyText.h"
 
 namespace service::supplicant {

@@ -15,12 +15,15 @@ void DeviceStatusReporter::Report(State state) {
     case State::NoAdapter:
       emit events_->statusMessage(status::NoAdapter());
       break;
+    case State::NotAnswering:
+      emit events_->statusMessage(status::ServiceNotAnswering());
+      break;
     case State::RadioOff:
       emit events_->statusMessage(status::RadioOff());
       break;
     case State::Ready:
       // Only the end of a trouble is news; a start-up that finds everything well is not.
-      if (before == State::NoAdapter || before == State::Untrusted)
+      if (before == State::NoAdapter || before == State::Untrusted || before == State::NotAnswering)
         emit events_->statusMessage(status::AdapterFound());
       if (before == State::RadioOff) emit events_->statusMessage(status::RadioOn());
       break;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/KeyboardShortcuts.h"
+#include "app/ManagerNotice.h"
 #include "app/StatusBarPresenter.h"
 #include "app/WindowGeometry.h"
 #include "app/ZvConfig7100Controller.h"
@@ -102,7 +103,8 @@ MainWindowObjects::~MainWindowObjects() {
   // A window that goes without being closed (the program quits) still keeps its place.
   if (window_->isVisible()) geometry_->Save();
   // The controllers are children of the window and hold references into the context:
-  // they go first.
+  // they go first. The notice goes with the window: the adapter no longer reports to it.
+  adapter_->SetSetFailureReport({});
   window_.reset();
 }
 
@@ -170,6 +172,12 @@ void MainWindowObjects::InstallWindowBehaviour(const Options& options) {
   InstallKeyboardShortcuts(
       outlets_, options.quit ? options.quit : [] { QCoreApplication::quit(); });
   adapter_->SetScanWait([this](uint32_t ticks) { ScanWait(ticks); });
+  managerNotice_ = new ManagerNotice(
+      ManagerNotice::AskThrough(*adapter_),
+      [events = events_.get()](const QString& text) { emit events->statusMessage(text); },
+      window_.get());
+  adapter_->SetSetFailureReport(
+      [notice = managerNotice_](uint32_t oid) { notice->NoteSetFailed(oid); });
 }
 
 void MainWindowObjects::ScanWait(uint32_t ticks) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include <QTabWidget>
-#include <QTimer>
 
 #include "driver/OidCatalogue.h"
 #include "driver/ZX7100Access.h"
@@ -20,9 +19,10 @@
 ZvConfig7100Controller::ZvConfig7100Controller(AppContext& context, QObject* parent)
     : QObject(parent),
       context_(context),
-      // The requests still due in the tick, action or page start-up that ran out of time
-      // fail at once; the next event the loop delivers talks to the driver again.
-      timeoutLatch_([this] { QTimer::singleShot(0, this, [this] { timeoutLatch_.Reset(); }); }),
+      answerProbe_(context.Adapter.ReplyTimeout()),
+      // From the first request that runs out of time on, every request fails at once until
+      // the probe sees the service answer and a tick opens the latch again.
+      timeoutLatch_([this] { answerProbe_.Start(); }),
       deviceStatus_(context.Events) {
   context_.Adapter.SetTimeoutLatch(&timeoutLatch_);
   context_.Adapter.SetDistrustReport([this](const std::string& why) { ShowDistrust(why); });
@@ -52,8 +52,27 @@ void ZvConfig7100Controller::awakeFromNib() {
   timer_->Start();
 }
 
+bool ZvConfig7100Controller::DriverServiceAnswers() {
+  if (!timeoutLatch_.Tripped()) return true;
+  if (!answerProbe_.Answered()) return false;
+  timeoutLatch_.Reset();
+  return true;
+}
+
+void ZvConfig7100Controller::WaitForTheServiceToAnswer() {
+  outlets_.SiteSurveyPage->ClearAPList();
+  outlets_.SiteSurveyPage->StopSiteSurveyTimer();
+  // The pages start again with the service's first answer.
+  G_bDeviceExist = 0;
+  deviceStatus_.Report(DeviceStatusReporter::State::NotAnswering);
+}
+
 void ZvConfig7100Controller::OnTimer() {
   if (G_bDialogRunning) return;
+  if (!DriverServiceAnswers()) {
+    WaitForTheServiceToAnswer();
+    return;
+  }
   ZX7100Access& adapter = context_.Adapter;
 
   // Only whether the request succeeds matters: it tells whether the adapter answers.

@@ -3,10 +3,12 @@
 // 2-second supervision tick that watches the adapter come and go.
 //
 // It also keeps the driver from freezing the window: it owns the timeout latch of the
-// shared driver access (after one request runs out of time, the rest of the work that
-// started it fails at once; the latch opens again when control returns to the event loop),
-// backs off re-initialisation while the driver answers bent, and shows why a driver
-// service was not trusted.
+// shared driver access. After one request runs out of time every later request fails at
+// once, and a probe on a thread of its own asks the service until it answers again; the
+// tick that first sees that answer opens the latch, and the window talks to the driver
+// again from there. Meanwhile the status bar says that the driver service does not answer.
+// It also backs off re-initialisation while the driver answers bent, and shows why a
+// driver service was not trusted.
 #pragma once
 
 #include <string>
@@ -17,6 +19,7 @@
 #include "app/ReapplyReadyWait.h"
 #include "app/ReinitialisationBackoff.h"
 #include "driver/RequestTimeoutLatch.h"
+#include "driver/ServiceAnswerProbe.h"
 #include "pages/AppContext.h"
 
 namespace platform {
@@ -50,6 +53,12 @@ class ZvConfig7100Controller : public QObject {
   void HonourReapplyRequest();
   // Runs every page's start-up work after the adapter (re)appeared, in a fixed order.
   void ReinitialisePages();
+  // True when requests may go to the driver: no request ran out of time, or the probe has
+  // seen the service answer since (then the latch opens here).
+  bool DriverServiceAnswers();
+  // No request goes out while the service does not answer: the pages are emptied as for a
+  // missing adapter, and the status bar says why.
+  void WaitForTheServiceToAnswer();
   // The status bar when someone shows it, else standard error.
   void ShowDistrust(const std::string& why);
 
@@ -57,6 +66,7 @@ class ZvConfig7100Controller : public QObject {
   Outlets outlets_;
   platform::RunLoopTimer* timer_ = nullptr;
   ReapplyReadyWaitLimits readyLimits_;
+  ServiceAnswerProbe answerProbe_;
   RequestTimeoutLatch timeoutLatch_;
   ReinitialisationBackoff reinitialisationBackoff_;
   DeviceStatusReporter deviceStatus_;

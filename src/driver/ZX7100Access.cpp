@@ -24,9 +24,15 @@ constexpr uint32_t kScanWaitTicks = 120;  // 2 seconds of the 60 Hz clock
 constexpr uint32_t kScanBlockSize = 4096;
 constexpr size_t kMaxScanBlocks = kBssidListBufferSize / kMinBssidEntryLength;
 
+// A line without values is written as it is: it has no format to read.
 template <typename... Args>
 void Trace(const char* format, Args... args) {
-  if (__DEBUG__) std::fprintf(stderr, format, args...);
+  if (!__DEBUG__) return;
+  if constexpr (sizeof...(Args) == 0) {
+    std::fputs(format, stderr);
+  } else {
+    std::fprintf(stderr, format, args...);
+  }
 }
 
 void TraceEntry(const char* method) {
@@ -163,6 +169,7 @@ void ZX7100Access::CloseConnectToDevice() {
 // received into a copy so that a failure leaves the caller's buffer as it was.
 bool ZX7100Access::Request(uint32_t selector, void* buffer, uint32_t length, uint32_t* pReturn,
                            bool keepAnswer) {
+  lastRequestAnswered_ = false;
   if (length > kMaxOidBufferSize || (length > 0 && buffer == nullptr)) return false;
   if (TimedOutAlready()) return false;
   if (!SearchDevice() || !OpenConnectionForRequest()) {
@@ -178,6 +185,9 @@ bool ZX7100Access::Request(uint32_t selector, void* buffer, uint32_t length, uin
                                                              &answerLength, exchange, exchange);
   NoteResult(result);
   NoteResult(IOConnectMethodScalarIScalarO(dataPort, wire::kMethodOneSelector, 0, 0));
+  // A connection that is still open has carried whole answers, whatever their status; any
+  // failure to answer (late, cut short, out of step) has closed it.
+  lastRequestAnswered_ = static_cast<bool>(dataPort);
   CloseConnectToDevice();
   if (result == kIOReturnNotOpen) {
     Trace("!!!! ZX7100Access - SearchDevice - Couldn't create a user client, why not? !!!!\n");
@@ -200,7 +210,9 @@ bool ZX7100Access::OidQueryInformation(uint32_t oid, void* buffer, uint32_t leng
 bool ZX7100Access::OidSetInformation(uint32_t oid, void* buffer, uint32_t length, uint32_t* pReturn,
                                      uint32_t /*retry*/) {
   TraceEntry("OidSetInformation");
-  return Request(oid | OID_SET_FLAG, buffer, length, pReturn, /*keepAnswer=*/false);
+  const bool done = Request(oid | OID_SET_FLAG, buffer, length, pReturn, /*keepAnswer=*/false);
+  if (!done && setFailureReport_) setFailureReport_(oid);
+  return done;
 }
 
 bool ZX7100Access::InitCard() {
@@ -241,6 +253,9 @@ void ZX7100Access::RescanBssidList() {
   uint32_t returned = 0;
   OidQueryInformation(OID_802_11_BSSID_LIST_SCAN | OID_SET_FLAG, &request, sizeof(request),
                       &returned);
+  // A service that did not answer the request (none found, silent, late, bent) is not
+  // scanning: there is nothing to wait for. A refusal it answered still gets the wait.
+  if (!lastRequestAnswered_) return;
   if (scanWait_) {
     scanWait_(kScanWaitTicks);
   } else {

@@ -31,9 +31,14 @@ class ZX7100Access {
   ZX7100Access(const ZX7100Access&) = delete;
   ZX7100Access& operator=(const ZX7100Access&) = delete;
 
+  std::chrono::milliseconds ReplyTimeout() const { return replyTimeout_; }
+
   // Both may be null/empty (the default): no latch, reasons dropped.
   void SetTimeoutLatch(RequestTimeoutLatch* latch) { timeoutLatch_ = latch; }
   void SetDistrustReport(DistrustReport report) { distrustReport_ = std::move(report); }
+  // Told the OID of every set that failed; nothing is told by default.
+  using SetFailureReport = std::function<void(uint32_t oid)>;
+  void SetSetFailureReport(SetFailureReport report) { setFailureReport_ = std::move(report); }
 
   // Finds the last registered service of the driver class into currentDevice/dataService.
   bool SearchDevice();
@@ -55,7 +60,8 @@ class ZX7100Access {
   bool InitCard();
   // Sets G_bSupportAMode when the adapter lists 5 GHz OFDM among its first four types.
   void CheckPhyMode();
-  // Asks for a scan and blocks for 2 seconds while the driver performs it.
+  // Asks for a scan and blocks for 2 seconds while the driver performs it; does not block
+  // when the service gave no answer to the request.
   void RescanBssidList();
   // How the 2-second scan wait is spent (`ticks` of the 60 Hz clock); a plain sleep
   // unless the program gives a wait that keeps its window painted.
@@ -87,7 +93,10 @@ class ZX7100Access {
   ScanWait scanWait_;
   RequestTimeoutLatch* timeoutLatch_ = nullptr;
   DistrustReport distrustReport_;
+  SetFailureReport setFailureReport_;
   std::string lastDistrust_;
+  // Whether the last request's connection carried whole answers (of any status).
+  bool lastRequestAnswered_ = false;
 
   // Handles of the request in progress; all empty between requests.
   platform::MasterPort masterPort;

@@ -99,8 +99,22 @@ int MillisecondsLeft(Clock::time_point deadline) {
   return static_cast<int>(std::max<int64_t>(0, left.count()));
 }
 
+// Waits until `fd` is ready for `events`, `deadline` passes or `cancelFd` (when not -1)
+// becomes readable.
+IOReturn WaitReady(int fd, short events, Clock::time_point deadline, int cancelFd) {
+  for (;;) {
+    pollfd watched[2] = {{fd, events, 0}, {cancelFd, POLLIN, 0}};
+    const int ready = ::poll(watched, cancelFd >= 0 ? 2 : 1, MillisecondsLeft(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return kIOReturnError;
+    if (ready == 0) return kIOReturnTimeout;
+    if (cancelFd >= 0 && watched[1].revents != 0) return kIOReturnAborted;
+    return kIOReturnSuccess;
+  }
+}
+
 // Writes all of `size` bytes to the non-blocking socket before `deadline`.
-bool SendAll(int fd, const uint8_t* data, size_t size, Clock::time_point deadline) {
+bool SendAll(int fd, const uint8_t* data, size_t size, Clock::time_point deadline, int cancelFd) {
   while (size > 0) {
     ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
     if (sent > 0) {
@@ -110,8 +124,7 @@ bool SendAll(int fd, const uint8_t* data, size_t size, Clock::time_point deadlin
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, MillisecondsLeft(deadline)) <= 0) return false;
+      if (WaitReady(fd, POLLOUT, deadline, cancelFd) != kIOReturnSuccess) return false;
       continue;
     }
     return false;
@@ -121,7 +134,7 @@ bool SendAll(int fd, const uint8_t* data, size_t size, Clock::time_point deadlin
 
 // Reads exactly `size` bytes before `deadline`. A closed socket, an error or the deadline
 // is a failure; what was read so far is then meaningless.
-IOReturn ReadExactly(int fd, void* buffer, size_t size, Clock::time_point deadline) {
+IOReturn ReadExactly(int fd, void* buffer, size_t size, Clock::time_point deadline, int cancelFd) {
   auto* out = static_cast<uint8_t*>(buffer);
   while (size > 0) {
     ssize_t got = ::recv(fd, out, size, 0);
@@ -133,10 +146,9 @@ IOReturn ReadExactly(int fd, void* buffer, size_t size, Clock::time_point deadli
     if (got == 0) return kIOReturnNoDevice;  // the service closed the connection
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return kIOReturnNoDevice;
-    pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
-    if (ready == 0) return kIOReturnTimeout;
-    if (ready < 0 && errno != EINTR) return kIOReturnError;
+    if (IOReturn ready = WaitReady(fd, POLLIN, deadline, cancelFd); ready != kIOReturnSuccess) {
+      return ready;
+    }
   }
   return kIOReturnSuccess;
 }
@@ -180,7 +192,9 @@ class IoConnect::Wire {
   }
 
   IOReturn Send(const Packet& packet) {
-    if (!SendAll(c_.fd_, packet.Data(), packet.Size(), Deadline())) return Break(kIOReturnNoDevice);
+    if (!SendAll(c_.fd_, packet.Data(), packet.Size(), Deadline(), c_.cancelFd_)) {
+      return Break(kIOReturnNoDevice);
+    }
     c_.openRequestSent_ = true;
     return kIOReturnSuccess;
   }
@@ -190,7 +204,7 @@ class IoConnect::Wire {
     if (c_.openAnswered_) return kIOReturnSuccess;
     wire::OpenReply reply{};
     IOReturn result = Read(&reply, sizeof(reply));
-    if (result == kIOReturnTimeout) return Break(kIOReturnTimeout);
+    if (result == kIOReturnTimeout || result == kIOReturnAborted) return Break(result);
     if (result != kIOReturnSuccess || reply.status != wire::kStatusSuccess) {
       return Break(kIOReturnNotOpen);
     }
@@ -222,7 +236,9 @@ class IoConnect::Wire {
     return kIOReturnSuccess;
   }
 
-  IOReturn Read(void* buffer, size_t size) { return ReadExactly(c_.fd_, buffer, size, Deadline()); }
+  IOReturn Read(void* buffer, size_t size) {
+    return ReadExactly(c_.fd_, buffer, size, Deadline(), c_.cancelFd_);
+  }
 
   // The conversation is out of step or gone: close the socket so nothing more is read.
   IOReturn Break(IOReturn why) {
@@ -249,6 +265,7 @@ IoConnect& IoConnect::operator=(IoConnect&& other) noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     deadline_ = other.deadline_;
+    cancelFd_ = other.cancelFd_;
     openType_ = other.openType_;
     openRequestSent_ = other.openRequestSent_;
     openAnswered_ = other.openAnswered_;
@@ -314,7 +331,7 @@ void IOObjectRelease(IoService& service) {
 
 kern_return_t IOServiceOpen(const IoService& service, task_port_t, uint32_t type,
                             IoConnect& connect, OpenReply openReply,
-                            std::chrono::milliseconds replyTimeout) {
+                            std::chrono::milliseconds replyTimeout, int cancelFd) {
   connect = IoConnect();
   if (!service) return kIOReturnBadArgument;
   sockaddr_un address{};
@@ -338,6 +355,7 @@ kern_return_t IOServiceOpen(const IoService& service, task_port_t, uint32_t type
   }
   connect.fd_ = fd;
   connect.deadline_ = Clock::now() + replyTimeout;
+  connect.cancelFd_ = cancelFd;
   connect.openType_ = type;
   if (openReply == OpenReply::kWithFirstCall) return kIOReturnSuccess;
 
@@ -346,7 +364,9 @@ kern_return_t IOServiceOpen(const IoService& service, task_port_t, uint32_t type
   wire.AddOpenIfUnsent(packet);
   IOReturn result = wire.Send(packet);
   if (result == kIOReturnSuccess) result = wire.SettleOpen();
-  if (result == kIOReturnSuccess || result == kIOReturnTimeout) return result;
+  if (result == kIOReturnSuccess || result == kIOReturnTimeout || result == kIOReturnAborted) {
+    return result;
+  }
   return kIOReturnNotOpen;
 }
 

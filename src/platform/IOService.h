@@ -49,6 +49,7 @@ inline constexpr IOReturn kIOReturnTimeout = static_cast<IOReturn>(0xE00002D6);
 inline constexpr IOReturn kIOReturnNotPermitted = static_cast<IOReturn>(0xE00002E2);
 inline constexpr IOReturn kIOReturnOverrun = static_cast<IOReturn>(0xE00002E8);
 inline constexpr IOReturn kIOReturnNotFound = static_cast<IOReturn>(0xE00002F0);
+inline constexpr IOReturn kIOReturnAborted = static_cast<IOReturn>(0xE00002EB);
 
 inline constexpr mach_port_t MACH_PORT_NULL = 0;
 // The bootstrap port and the current task: there is only one of each here.
@@ -134,7 +135,7 @@ class IoConnect {
 
  private:
   friend kern_return_t IOServiceOpen(const IoService&, task_port_t, uint32_t, IoConnect&, OpenReply,
-                                     std::chrono::milliseconds);
+                                     std::chrono::milliseconds, int);
   friend kern_return_t IOConnectMethodStructureIStructureO(IoConnect&, uint32_t, uint32_t,
                                                            uint32_t*, const void*, void*);
   friend kern_return_t IOConnectMethodScalarIScalarO(IoConnect&, uint32_t, uint32_t, uint32_t,
@@ -145,6 +146,8 @@ class IoConnect {
   int fd_ = -1;
   // Every wait on this connection ends here: one bound for the whole request.
   std::chrono::steady_clock::time_point deadline_{};
+  // Readable when whoever waits wants to give up early (-1: nobody can cut the wait short).
+  int cancelFd_ = -1;
   uint32_t openType_ = 0;
   bool openRequestSent_ = false;
   bool openAnswered_ = false;
@@ -179,10 +182,14 @@ void IOObjectRelease(IoService& service);
 // is held by a process of another user (neither this user nor root) gives
 // kIOReturnNotPermitted without a byte sent. With OpenReply::kNow a nonzero or missing
 // answer gives kIOReturnNotOpen, no answer before the deadline kIOReturnTimeout.
-// `replyTimeout` bounds everything that happens on the connection from now on.
+// `replyTimeout` bounds everything that happens on the connection from now on. When
+// `cancelFd` (a descriptor the caller owns) becomes readable, every wait on the connection
+// ends at once with kIOReturnAborted; a thread that probes a service thus stops without
+// waiting out its deadline.
 kern_return_t IOServiceOpen(const IoService& service, task_port_t owningTask, uint32_t type,
                             IoConnect& connect, OpenReply openReply = OpenReply::kNow,
-                            std::chrono::milliseconds replyTimeout = kDefaultServiceReplyTimeout);
+                            std::chrono::milliseconds replyTimeout = kDefaultServiceReplyTimeout,
+                            int cancelFd = -1);
 
 // The structure call: sends `inputSize` bytes of `input` and room for *outputSize bytes;
 // returns the service's status. On a complete answer (whatever its status) its bytes are

@@ -12,9 +12,17 @@ constexpr std::size_t kSuiteSize = 4;
 
 constexpr uint8_t kCipherTkip = 2;
 constexpr uint8_t kCipherCcmp = 4;
-constexpr uint8_t kKeyManagement8021X = 1;
-constexpr uint8_t kKeyManagementPsk = 2;
-constexpr uint8_t kKeyManagementSae = 8;
+// Key-management suite types under 00 0F AC, by what a station must do to use them.
+bool IsPreSharedKeySuite(uint8_t type) {
+  return type == 2 || type == 6;  // PSK, PSK with SHA-256
+}
+bool IsSaeSuite(uint8_t type) {
+  return type == 8 || type == 9;  // SAE, FT over SAE
+}
+bool Is8021XSuite(uint8_t type) {
+  // 802.1X, FT over 802.1X, 802.1X with SHA-256 and the suite-B variants.
+  return type == 1 || type == 3 || type == 5 || type == 11 || type == 12 || type == 13;
+}
 
 // Reads the element's fields in order; every read is checked against the element's end.
 class FieldReader {
@@ -55,12 +63,12 @@ void AddPairwise(std::optional<uint8_t> type, RsnSummary& summary) {
 }
 
 void AddKeyManagement(std::optional<uint8_t> type, RsnSummary& summary) {
-  if (type == kKeyManagement8021X) {
-    summary.keyManagement8021X = true;
-  } else if (type == kKeyManagementPsk) {
+  if (type && IsPreSharedKeySuite(*type)) {
     summary.keyManagementPsk = true;
-  } else if (type == kKeyManagementSae) {
+  } else if (type && IsSaeSuite(*type)) {
     summary.keyManagementSae = true;
+  } else if (type && Is8021XSuite(*type)) {
+    summary.keyManagement8021X = true;
   } else {
     summary.keyManagementOther = true;
   }

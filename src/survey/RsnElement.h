@@ -14,8 +14,8 @@ struct RsnSummary {
   // Pairwise suites: CCMP (type 4) and TKIP (type 2) are the ones the adapter can use.
   bool pairwiseCcmp = false;
   bool pairwiseTkip = false;
-  // Key-management suites: 802.1X (type 1), pre-shared key (type 2), SAE (type 8), and
-  // whether any other suite is listed.
+  // Key-management suites: 802.1X (types 1, 3, 5, 11, 12, 13), pre-shared key (types 2
+  // and 6), SAE (types 8 and 9), and whether any other suite is listed.
   bool keyManagement8021X = false;
   bool keyManagementPsk = false;
   bool keyManagementSae = false;

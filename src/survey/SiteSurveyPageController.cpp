@@ -49,33 +49,6 @@ constexpr int kProfileTabIndex = 0;
 
 constexpr const char* kNoSelectionTitle = "No selected item";
 constexpr const char* kNoSelectionMessage = "Please select an item to connect to.";
-constexpr const char* kWpaEnterpriseAlert = "WPA-Enterprise isn't supported yet!!!";
-constexpr const char* kWpa2EnterpriseAlert = "WPA2-Enterprise isn't supported yet!!!";
-constexpr const char* kWpa3SaeAlert = "WPA3-SAE isn't supported.";
-constexpr const char* kWpa3SaeMessage =
-    "This network accepts only WPA3-SAE, which this adapter cannot use. Nothing was sent to "
-    "the adapter.";
-
-struct Refusal {
-  const char* title;
-  const char* message;
-};
-
-// The networks a connect request refuses, by WPA kind: those whose key management the
-// adapter cannot do.
-std::optional<Refusal> RefusalOf(WpaKind kind) {
-  switch (kind) {
-    case WpaKind::Wpa8021X:
-      return Refusal{kWpaEnterpriseAlert, ""};
-    case WpaKind::Wpa2:
-      return Refusal{kWpa2EnterpriseAlert, ""};
-    case WpaKind::Wpa3Sae:
-      return Refusal{kWpa3SaeAlert, kWpa3SaeMessage};
-    default:
-      return std::nullopt;
-  }
-}
-
 // What the element walk needs of a scan entry.
 EntryElements ElementsOf(const ScanEntry& entry) {
   return {entry.Length(), entry.Fixed().InfrastructureMode, entry.IeArea()};
@@ -280,7 +253,7 @@ void SiteSurveyPageController::OnConnect() {
   const std::string encryption = EncryptionOf(*entry);
 
   const unsigned kind = IsItemWPA();
-  if (const std::optional<Refusal> refusal = RefusalOf(static_cast<WpaKind>(kind))) {
+  if (const std::optional<JoinRefusal> refusal = JoinRefusalOf(static_cast<WpaKind>(kind))) {
     context_.Alerts.Run(refusal->title, refusal->message);
     return;
   }
@@ -431,17 +404,14 @@ void SiteSurveyPageController::RescanTimeFunc() {
     const QString channel = QString::number(channelNumber);
     Trace("**** SiteSurveyPageController -  RefreshAPList --> strChannel = %s ****\n", channel);
 
-    std::string encryption = bss.Privacy != 0 ? strAryEncryption[Ndis802_11WEPEnabled]
-                                              : strAryEncryption[Ndis802_11WEPDisabled];
     const QString networkType = NetworkTypeText(bss.InfrastructureMode);
     Trace("**** SiteSurveyPageController -  RefreshAPList --> strNetworkType = %s ****\n",
           networkType);
-    std::string authentication = kAuthenticationUnknown;
-    WalkElementsFull(ElementsOf(entry), authentication, encryption);
+    const SurveyedSecurity security = SurveyedSecurityOf(ElementsOf(entry), bss.Privacy != 0);
 
-    rows.emplace_back(ssid, bssid, signal, channel, QString::fromStdString(authentication),
-                      QString::fromStdString(encryption), networkType);
-    barriers.push_back(JoinBarrierOf(ElementsOf(entry)));
+    rows.emplace_back(ssid, bssid, signal, channel, QString::fromStdString(security.authentication),
+                      QString::fromStdString(security.encryption), networkType);
+    barriers.push_back(security.barrier);
   }
   tableData_->SetRows(std::move(rows), std::move(barriers));
   DeselectAll();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Telling networks the utility cannot join from their elements, and the signal bars.
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ TEST(JoinSupport, enterpriseAndSaeOnlyNetworksAreFlaggedBeforeConnect) {
       {"RSN 802.1X only", RsnElement({1}), JoinBarrier::Ieee8021X},
       {"RSN 802.1X with SHA-256", RsnElement({5}), JoinBarrier::Ieee8021X},
       {"WPA3-SAE only", RsnElement({8}), JoinBarrier::Sae},
-      {"SAE and 802.1X", RsnElement({8, 1}), JoinBarrier::Sae},
+      {"SAE and 802.1X", RsnElement({8, 1}), JoinBarrier::Ieee8021X},
       {"WPA3 transition: SAE or PSK", RsnElement({8, 2}), JoinBarrier::None},
       {"RSN PSK", RsnElement({2}), JoinBarrier::None},
       {"RSN SAE beside a WPA-PSK element", Concat({RsnElement({8}), WpaElement(2, {2}, {2})}),
@@ -52,6 +53,55 @@ TEST(JoinSupport, enterpriseAndSaeOnlyNetworksAreFlaggedBeforeConnect) {
       {"RSN with no key management", RsnElement({}), JoinBarrier::None},
   };
   for (const auto& c : cases) EXPECT_EQ(BarrierOf(c.elements), c.barrier) << c.what;
+}
+
+// The survey's badge and the connect refusal come from one decision: an entry carries the
+// badge exactly when Connect refuses it, and the badge names what the alert names.
+TEST(JoinSupport, badgeAndConnectRefusalAgreeForEveryKeyManagementSet) {
+  const struct {
+    const char* what;
+    Bytes elements;
+    WpaKind kind;
+    JoinBarrier barrier;
+  } cases[] = {
+      {"RSN PSK", RsnElement({2}), WpaKind::Wpa2Psk, JoinBarrier::None},
+      {"RSN PSK with SHA-256 only", RsnElement({6}), WpaKind::Wpa2Psk, JoinBarrier::None},
+      {"RSN FT-PSK and PSK", RsnElement({4, 2}), WpaKind::Wpa2Psk, JoinBarrier::None},
+      {"RSN SAE only", RsnElement({8}), WpaKind::Wpa3Sae, JoinBarrier::Sae},
+      {"RSN FT-SAE only", RsnElement({9}), WpaKind::Wpa3Sae, JoinBarrier::Sae},
+      {"RSN SAE and FT-SAE", RsnElement({8, 9}), WpaKind::Wpa3Sae, JoinBarrier::Sae},
+      {"RSN 802.1X and SAE", RsnElement({1, 8}), WpaKind::Wpa2, JoinBarrier::Ieee8021X},
+      {"RSN SAE and 802.1X", RsnElement({8, 1}), WpaKind::Wpa2, JoinBarrier::Ieee8021X},
+      {"RSN 802.1X only", RsnElement({1}), WpaKind::Wpa2, JoinBarrier::Ieee8021X},
+      {"RSN FT-802.1X only", RsnElement({3}), WpaKind::Wpa2, JoinBarrier::Ieee8021X},
+      {"RSN 802.1X with SHA-256", RsnElement({5}), WpaKind::Wpa2, JoinBarrier::Ieee8021X},
+      {"RSN suite-B 802.1X", RsnElement({12}), WpaKind::Wpa2, JoinBarrier::Ieee8021X},
+      {"RSN key management unknown to the adapter", RsnElement({18}), WpaKind::Wpa2,
+       JoinBarrier::Ieee8021X},
+      {"RSN SAE or PSK with SHA-256", RsnElement({8, 6}), WpaKind::Wpa2Psk, JoinBarrier::None},
+      {"WPA with 802.1X", WpaElement(2, {2}, {1}), WpaKind::Wpa8021X, JoinBarrier::Ieee8021X},
+      {"WPA-PSK beside RSN SAE", Concat({RsnElement({8}), WpaElement(2, {2}, {2})}),
+       WpaKind::WpaPsk, JoinBarrier::None},
+      {"open", {}, WpaKind::None, JoinBarrier::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes ies = Concat({Bytes(12, 0), c.elements});
+    const EntryElements entry{static_cast<uint32_t>(116 + ies.size()), 1, ies};
+    const WpaKind kind = WpaKindOfEntry(entry);
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(JoinBarrierOf(entry), c.barrier);
+    EXPECT_EQ(SurveyedSecurityOf(entry, true).barrier, c.barrier);  // the survey row's badge
+    const std::optional<JoinRefusal> refusal = JoinRefusalOf(kind);
+    EXPECT_EQ(refusal.has_value(), c.barrier != JoinBarrier::None);
+    if (!refusal) continue;
+    // The alert names what the badge names.
+    const char* expectedTitle = c.barrier == JoinBarrier::Sae ? "WPA3-SAE isn't supported."
+                                : kind == WpaKind::Wpa8021X
+                                    ? "WPA-Enterprise isn't supported yet!!!"
+                                    : "WPA2-Enterprise isn't supported yet!!!";
+    EXPECT_STREQ(refusal->title, expectedTitle);
+  }
 }
 
 TEST(JoinSupport, shortOrLyingRsnElementsAreReadWithinTheirBounds) {

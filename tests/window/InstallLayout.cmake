@@ -1,7 +1,8 @@
 # Installs the build tree into a fresh prefix and checks what a user gets: the three
 # programs, the information files where zvconfig looks for them (<bin>/../share/<name>),
-# the desktop entry with its icon, and the systemd user units (the simulated adapter and the
-# real interface), naming the programs inside that prefix.
+# the desktop entry with its icon, the systemd user units (the simulated adapter and the
+# real interface), naming the programs inside that prefix, the AppStream metainfo and the
+# man pages.
 #   cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch folder> -P InstallLayout.cmake
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${prefix})
@@ -15,9 +16,17 @@ set(missing "")
 foreach(file bin/zvconfig bin/trelvaned bin/trelvanectl
              share/zvconfig/Info.plist share/trelvane/Info.plist
              share/applications/zvconfig.desktop share/icons/hicolor/scalable/apps/zvconfig.svg
-             lib/systemd/user/trelvaned.service lib/systemd/user/trelvaned-radio@.service)
+             lib/systemd/user/trelvaned.service lib/systemd/user/trelvaned-radio@.service
+             share/metainfo/com.zvconfig.ZvConfig7100.metainfo.xml)
   if(NOT EXISTS ${prefix}/${file})
     list(APPEND missing ${file})
+  endif()
+endforeach()
+# The man pages, where the build made them (it needs scdoc).
+foreach(page man1/zvconfig.1 man8/trelvaned.8 man1/trelvanectl.1)
+  get_filename_component(name ${page} NAME)
+  if(EXISTS ${BUILD_DIR}/man/${name} AND NOT EXISTS ${prefix}/share/man/${page})
+    list(APPEND missing share/man/${page})
   endif()
 endforeach()
 if(missing)

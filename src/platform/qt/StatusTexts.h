@@ -14,6 +14,10 @@ inline QString NoAdapter() {
   return QStringLiteral(
       "No adapter found: is the driver service running? (systemctl --user start trelvaned)");
 }
+inline QString ServiceNotAnswering() {
+  return QStringLiteral(
+      "The driver service does not answer; the window goes on and tries again in the background");
+}
 inline QString AdapterFound() {
   return QStringLiteral("Adapter found");
 }
@@ -22,6 +26,11 @@ inline QString RadioOff() {
 }
 inline QString RadioOn() {
   return QStringLiteral("The radio is on");
+}
+inline QString SettingsNotAvailableUnderNetworkManager() {
+  return QStringLiteral(
+      "Rates, thresholds, transmit power, power saving, preamble and protection cannot be "
+      "changed while NetworkManager manages the adapter");
 }
 inline QString Joining(const QString& ssid) {
   return QStringLiteral("Joining %1…").arg(ssid);
