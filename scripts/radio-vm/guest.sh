@@ -6,14 +6,16 @@
 # backend, then as a desktop user against its NetworkManager backend, with NetworkManager
 # managing wlan0 (networkmanager-lib.sh).
 #
-#   guest.sh BUILD_DIR OUT_DIR [GTEST_FILTER [PHASES]]
+#   guest.sh BUILD_DIR OUT_DIR [GTEST_FILTER [PHASES [WPA_GTEST_FILTER]]]
 #
-# PHASES lists the phases to run, "wpa_supplicant networkmanager" by default.
+# PHASES lists the phases to run, "wpa_supplicant networkmanager" by default;
+# WPA_GTEST_FILTER, when given, replaces GTEST_FILTER in the wpa_supplicant phase.
 set -uo pipefail
 build_dir=$1
 out_dir=$2
 filter=${3:-}
 phases=" ${4:-wpa_supplicant networkmanager} "
+wpa_filter=${5:-$filter}
 here=$(cd "$(dirname "$0")" && pwd)
 export ZV_RADIO_OUT=$out_dir
 . "$here/radio-lib.sh"
@@ -34,6 +36,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export QT_QPA_PLATFORM=offscreen
 gtest_filter=()
 [ -z "$filter" ] || gtest_filter=("--gtest_filter=$filter")
+wpa_gtest_filter=()
+[ -z "$wpa_filter" ] || wpa_gtest_filter=("--gtest_filter=$wpa_filter")
 
 # Prints the cases of a run's report that ran, failed and were skipped (with why).
 case_summary() { # PHASE XML
@@ -62,7 +66,7 @@ if [[ $phases != *" wpa_supplicant "* ]]; then
 elif [ -x "$cases" ]; then
   mkdir -p -m 0700 /tmp/xdg
   XDG_RUNTIME_DIR=/tmp/xdg ZV_RADIO_VIA=wpa_supplicant \
-    "$cases" "${gtest_filter[@]}" --gtest_output=xml:"$out_dir/radio_cases.xml" ||
+    "$cases" "${wpa_gtest_filter[@]}" --gtest_output=xml:"$out_dir/radio_cases.xml" ||
     failures=$((failures + 1))
   case_summary wpa_supplicant "$out_dir/radio_cases.xml"
 else

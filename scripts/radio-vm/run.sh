@@ -114,6 +114,7 @@ build_dir='$build_dir'
 out_dir='$out_dir'
 radios=$radios
 radio_filter='${ZV_RADIO_FILTER:-}'
+radio_wpa_filter='${ZV_RADIO_WPA_FILTER:-${ZV_RADIO_FILTER:-}}'
 radio_phases='${ZV_RADIO_PHASES:-wpa_supplicant networkmanager}'
 CONF
   (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm_dir/initramfs.gz"

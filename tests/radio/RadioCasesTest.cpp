@@ -297,9 +297,25 @@ std::string SurveyFile(const char* backend) {
   return out == nullptr ? "" : std::string(out) + "/survey-" + backend + ".txt";
 }
 
+// Writes this run's survey texts to its survey file; the NetworkManager run compares its own
+// with the wpa_supplicant run's, which ran earlier in the same boot. A network the survey
+// does not list shows as such, so that a short list compares too.
+void WriteSurveyTexts(const std::function<int(const BedNetwork&)>& rowOf,
+                      const std::function<QString(int row, int column)>& cell) {
+  const char* backend = radiotest::ViaNetworkManager() ? "networkmanager" : "wpa_supplicant";
+  if (SurveyFile(backend).empty()) return;
+  std::ofstream(SurveyFile(backend)) << SurveyTexts([&](const BedNetwork& network, int column) {
+    const int row = rowOf(network);
+    return row < 0 ? QString("not listed") : cell(row, column);
+  });
+}
+
 TEST_F(RadioCases, surveyShowsEveryNetworkWithItsTexts) {
   OpenWindow();
-  ASSERT_TRUE(SurveyShowsTheBed());
+  const ::testing::AssertionResult shown = SurveyShowsTheBed();
+  WriteSurveyTexts([&](const BedNetwork& network) { return RowOf(network); },
+                   [&](int row, int column) { return Cell(row, column); });
+  ASSERT_TRUE(shown);
   // Networks outside the adapter's channel table never reach the survey, and the networks
   // listed after them are all there (checked above).
   for (const BedNetwork& network : radiotest::BedNetworks()) {
@@ -326,14 +342,10 @@ TEST_F(RadioCases, surveyShowsEveryNetworkWithItsTexts) {
 
   // The same texts from both backends: the wpa_supplicant run writes its survey, the
   // NetworkManager run (later in the same boot) compares its own with it.
-  const std::string texts = SurveyTexts(
-      [&](const BedNetwork& network, int column) { return Cell(RowOf(network), column); });
-  const char* backend = radiotest::ViaNetworkManager() ? "networkmanager" : "wpa_supplicant";
-  if (!SurveyFile(backend).empty()) std::ofstream(SurveyFile(backend)) << texts;
   if (radiotest::ViaNetworkManager()) {
     const std::string expected = ReadFile(SurveyFile("wpa_supplicant"));
     ASSERT_FALSE(expected.empty()) << "no survey of the wpa_supplicant backend to compare with";
-    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(ReadFile(SurveyFile("networkmanager")), expected);
   }
 }
 
