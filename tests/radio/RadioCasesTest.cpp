@@ -435,11 +435,11 @@ TEST_P(RadioJoin, joinsAndCarriesTraffic) {
         << "the access point does not list the station as authorized";
   }
   // An ad hoc station that missed the peer's beacons (a busy emulated machine) starts a cell
-  // of its own; the two merge once they hear each other, so the ad hoc ping gets that long.
-  EXPECT_TRUE(
-      network.kind == "ibss"
-          ? zvtest::RunEventLoopUntil([&] { return radiotest::PingAcross(network); }, kTicksMs * 2)
-          : radiotest::PingAcross(network));
+  // of its own; the two merge once they hear each other (mac80211 looks for a cell to merge
+  // with every 30 s), so the ad hoc ping gets that long.
+  EXPECT_TRUE(network.kind == "ibss" ? zvtest::RunEventLoopUntil(
+                                           [&] { return radiotest::PingAcross(network); }, kJoinMs)
+                                     : radiotest::PingAcross(network));
   EXPECT_TRUE(zvtest::RunEventLoopUntil(
       [&] { return StatusLine().startsWith(QString::fromStdString(network.ssid)); }, kTicksMs))
       << StatusLine().toStdString();
