@@ -181,6 +181,9 @@ class Adapter {
   }
   // Called before each request is answered.
   virtual void BeginRequest() {}
+  // Called before the first block of the scan list is served: an adapter that answers a
+  // scan request before its sweep ends brings the list up to date here.
+  virtual void BeforeListRead() {}
   // Descriptors the loop polls for the adapter's own event sources, and the call when one of
   // them is readable.
   virtual std::vector<int> EventDescriptors() const { return {}; }

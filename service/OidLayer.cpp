@@ -312,6 +312,7 @@ OidReply OidLayer::Set(uint32_t oid, const uint8_t* in, uint32_t inSize) {
 }
 
 OidReply OidLayer::QueryScanBlock(bool first, uint32_t cap) {
+  if (first) adapter_.BeforeListRead();
   const NetworksInRange& networks = adapter_.Networks();
   if (networks.Generation() != scanGeneration_) {
     // A new list: continuation blocks follow a first-block query of this list only.

@@ -126,12 +126,13 @@ void RadioBackend::ArmRetry(bool on) {
 
 void RadioBackend::BeginRequest() {
   requestDeadline_ = std::chrono::steady_clock::now() + kRequestBudget;
-  // The results of a sweep a client asked for that ends late go into the list the next
-  // request reads (the utility reads it 2 s after the scan request).
-  if (sweepAwaited_ && wpa_.IsOpen()) {
-    sweepAwaited_ = false;
-    AwaitSweepResults(*requestDeadline_);
-  }
+}
+
+void RadioBackend::BeforeListRead() {
+  // The results of a sweep a client asked for that ends late go into the list read now (the
+  // utility reads it 2 s after the scan request), within the request's budget.
+  if (sweepAwaited_ && wpa_.IsOpen() && requestDeadline_) AwaitSweepResults(*requestDeadline_);
+  sweepAwaited_ = false;
 }
 
 std::optional<std::string> RadioBackend::Ask(const std::string& command) {

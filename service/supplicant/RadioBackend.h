@@ -70,6 +70,8 @@ class RadioBackend : public Adapter {
   void PowerUp() override;
   // Starts the request's budget for waits on wpa_supplicant.
   void BeginRequest() override;
+  // Waits, within the request's budget, for the results of a sweep a client asked for.
+  void BeforeListRead() override;
   std::vector<int> EventDescriptors() const override;
   void ServiceEvents() override;
   bool Present() const override;

@@ -270,3 +270,33 @@ TEST_F(OidLayerTest, FactsTheAdapterDoesNotHaveAnswerTheirStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> KeyRecord32(uint8_t fill) {
+  NDIS_802_11_KEY key{};
+  key.Length = kWpaKeyRecordLength;
+  key.KeyIndex = kKeyTransmitBit;
+  key.KeyLength = 32;
+  std::memset(key.KeyMaterial, fill, 32);
+  std::vector<uint8_t> bytes(kWpaKeyRecordLength);
+  std::memcpy(bytes.data(), &key, bytes.size());
+  return bytes;
+}
+
+TEST_F(OidLayerTest, A32ByteAddKeyIsTheWpaNoneKeyAndLeavesThePskAlone) {
+  ASSERT_EQ(Set(ZX_OID_802_11_ADD_WPA, KeyRecord32(0x5a)).status, wire::kStatusSuccess);
+  ASSERT_EQ(Set(OID_802_11_ADD_KEY, KeyRecord32(0x11)).status, wire::kStatusSuccess);
+  ASSERT_EQ(Set(OID_802_11_SSID, SsidRecord("lab")).status, wire::kStatusSuccess);
+  const service::JoinSettings& join = adapter_.joinSettings;
+  ASSERT_TRUE(join.pairwiseMasterKey && join.wpaNoneKey);
+  EXPECT_EQ((*join.pairwiseMasterKey)[0], 0x5a);
+  EXPECT_EQ((*join.wpaNoneKey)[0], 0x11);
+  EXPECT_EQ((*join.WpaNoneKey())[0], 0x11);
+  // Each query shows its own key.
+  const size_t material = offsetof(NDIS_802_11_KEY, KeyMaterial);
+  EXPECT_EQ(Query(ZX_OID_802_11_ADD_WPA, 100).out.at(material), 0x5a);
+  EXPECT_EQ(Query(OID_802_11_ADD_KEY, 100).out.at(material), 0x11);
+}
+
+}  // namespace

@@ -581,3 +581,20 @@ TEST(TrelvanedRadio, ASilentSupplicantHoldsUpNoClient) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RadioBackendTest, AScanIsAnsweredAtOnceAndALateSweepReachesTheNextListRead) {
+  supplicant_->ClearCommands();
+  EXPECT_EQ(Set(OID_802_11_BSSID_LIST_SCAN, U32(0)).status, wire::kStatusSuccess);
+  // Only the adapter's band is swept.
+  EXPECT_EQ(supplicant_->Commands(),
+            (std::vector<std::string>{"SCAN freq=2412,2417,2422,2427,2432,2437,2442,2447,2452,"
+                                      "2457,2462,2467,2472,2484"}));
+  // The sweep ends after the answer, and nothing has handled its event when the list is read.
+  supplicant_->Reply("BSS NEXT-0", "");
+  supplicant_->Event("CTRL-EVENT-SCAN-RESULTS ");
+  EXPECT_EQ(U32At(Query(OID_802_11_BSSID_LIST, 4096)), 1u);
+}
+
+}  // namespace
