@@ -56,6 +56,24 @@ std::optional<AccessPointFacts> FactsOf(NMAccessPoint* ap) {
   return facts;
 }
 
+// The D-Bus path of the strongest access point the plan's network is heard from (with its
+// BSSID, if the plan names one); nullptr for a hidden network or one not in the list.
+const char* StrongestMatch(NMDeviceWifi* device, const ConnectionPlan& plan) {
+  if (plan.hidden || plan.adhoc) return nullptr;
+  const GPtrArray* aps = nm_device_wifi_get_access_points(device);
+  NMAccessPoint* best = nullptr;
+  std::optional<AccessPointFacts> bestFacts;
+  for (guint i = 0; aps != nullptr && i < aps->len; ++i) {
+    auto* ap = static_cast<NMAccessPoint*>(g_ptr_array_index(aps, i));
+    const std::optional<AccessPointFacts> facts = FactsOf(ap);
+    if (!facts || facts->ssid != plan.ssid || (plan.bssid && facts->bssid != *plan.bssid)) continue;
+    if (bestFacts && bestFacts->strength >= facts->strength) continue;
+    best = ap;
+    bestFacts = facts;
+  }
+  return best != nullptr ? nm_object_get_path(NM_OBJECT(best)) : nullptr;
+}
+
 // An action NetworkManager refused, to standard error; the error is freed.
 void Complain(const char* action, GError* failure) {
   std::fprintf(stderr, "trelvaned: NetworkManager refused %s: %s\n", action,
@@ -370,8 +388,10 @@ void NmClient::StartJoin(const ConnectionPlan& plan) {
   // Ended by NetworkManager when this service leaves the bus, as the adapter's link ends
   // with its driver.
   g_variant_builder_add(&options, "{sv}", "bind-activation", g_variant_new_string("dbus-client"));
+  // The access point itself, as nmcli names it, so that NetworkManager need not look for it.
+  const char* accessPoint = StrongestMatch(NM_DEVICE_WIFI(device_), plan);
   nm_client_add_and_activate_connection2(
-      client_, connection, device_, nullptr, g_variant_builder_end(&options), nullptr,
+      client_, connection, device_, accessPoint, g_variant_builder_end(&options), nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self) {
         GError* failure = nullptr;
         NMActiveConnection* active = nm_client_add_and_activate_connection2_finish(
