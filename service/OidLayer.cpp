@@ -346,8 +346,8 @@ OidReply OidLayer::QueryKey(bool wpaRecord, uint32_t cap) const {
     material = join.wepKeys[join.transmitSlot];
     keyIndex |= static_cast<uint32_t>(join.transmitSlot);
     broadcast = true;
-  } else if (join.pairwiseMasterKey) {
-    material.assign(join.pairwiseMasterKey->begin(), join.pairwiseMasterKey->end());
+  } else if (const auto& key = wpaRecord ? join.pairwiseMasterKey : join.WpaNoneKey()) {
+    material.assign(key->begin(), key->end());
   } else {
     return Success();  // no key installed
   }
@@ -489,10 +489,11 @@ OidReply OidLayer::SetKey(bool wpaRecord, const uint8_t* in, uint32_t inSize) {
   }
   JoinSettings& join = kept_.join;
   if (record.KeyLength == 32) {
-    // ADD_WPA: the pairwise master key; ADD_KEY with 32 bytes: the WPA-None key.
+    // ADD_WPA: the pairwise master key; ADD_KEY with 32 bytes: the WPA-None key, kept
+    // apart so that it never replaces the key of PSK joins.
     PairwiseMasterKey key{};
     std::memcpy(key.data(), record.KeyMaterial, key.size());
-    join.pairwiseMasterKey = key;
+    (wpaRecord ? join.pairwiseMasterKey : join.wpaNoneKey) = key;
     return Success();
   }
   if (wpaRecord || (record.KeyLength != 5 && record.KeyLength != 13)) {

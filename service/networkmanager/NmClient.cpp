@@ -2,6 +2,7 @@
 #include "networkmanager/NmClient.h"
 
 #include <NetworkManager.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -53,6 +54,21 @@ std::optional<AccessPointFacts> FactsOf(NMAccessPoint* ap) {
   facts.rsnFlags = nm_access_point_get_rsn_flags(ap);
   facts.maxBitrateKbps = nm_access_point_get_max_bitrate(ap);
   return facts;
+}
+
+// An action NetworkManager refused, to standard error; the error is freed.
+void Complain(const char* action, GError* failure) {
+  std::fprintf(stderr, "trelvaned: NetworkManager refused %s: %s\n", action,
+               failure != nullptr ? failure->message : "no reason given");
+  g_clear_error(&failure);
+}
+
+// The same access points, by BSSID, in the same order.
+bool SameNetworks(const std::vector<AccessPointFacts>& a, const std::vector<AccessPointFacts>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const AccessPointFacts& x, const AccessPointFacts& y) {
+                      return x.bssid == y.bssid && x.ssid == y.ssid;
+                    });
 }
 
 bool Present(const DeviceSnapshot& snapshot) {
@@ -244,6 +260,7 @@ void NmClient::Publish() {
     next.stateReason = nm_device_get_state_reason(device_);
     next.hwAddress = ParseHardwareAddress(nm_device_get_hw_address(device_));
     next.activeAccessPoint = FactsOf(nm_device_wifi_get_active_access_point(wifi));
+    next.lastScan = nm_device_wifi_get_last_scan(wifi);
     const GPtrArray* aps = nm_device_wifi_get_access_points(wifi);
     for (guint i = 0; aps != nullptr && i < aps->len; ++i) {
       if (auto facts = FactsOf(static_cast<NMAccessPoint*>(g_ptr_array_index(aps, i)))) {
@@ -254,8 +271,15 @@ void NmClient::Publish() {
   bool presenceChanged = false;
   {
     std::lock_guard lock(mutex_);
-    next.listGeneration =
-        snapshot_.listGeneration + (next.accessPoints == snapshot_.accessPoints ? 0 : 1);
+    // The list changes as an adapter's does: with a scan's results, or when networks come or
+    // go; a strength that moved in between waits for the next scan.
+    if (next.lastScan == snapshot_.lastScan &&
+        SameNetworks(next.accessPoints, snapshot_.accessPoints)) {
+      next.accessPoints = std::move(snapshot_.accessPoints);
+      next.listGeneration = snapshot_.listGeneration;
+    } else {
+      next.listGeneration = snapshot_.listGeneration + 1;
+    }
     presenceChanged = Present(next) != Present(snapshot_);
     snapshot_ = std::move(next);
   }
@@ -306,9 +330,7 @@ void NmClient::RequestScan() {
         [](GObject* source, GAsyncResult* result, gpointer) {
           GError* failure = nullptr;
           if (!nm_device_wifi_request_scan_finish(NM_DEVICE_WIFI(source), result, &failure)) {
-            std::fprintf(stderr, "trelvaned: NetworkManager refused the scan: %s\n",
-                         failure->message);
-            g_clear_error(&failure);
+            Complain("the scan", failure);
           }
         },
         nullptr);
@@ -396,7 +418,15 @@ void NmClient::DeactivateOwn() {
     listed |= g_ptr_array_index(actives, i) == own_;
   }
   if (listed) {
-    nm_client_deactivate_connection_async(client_, own_, nullptr, nullptr, nullptr);
+    nm_client_deactivate_connection_async(
+        client_, own_, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+          GError* failure = nullptr;
+          if (!nm_client_deactivate_connection_finish(NM_CLIENT(source), result, &failure)) {
+            Complain("leaving the join", failure);
+          }
+        },
+        nullptr);
   }
   g_clear_object(&own_);
 }
@@ -407,8 +437,16 @@ void NmClient::SetWirelessEnabled(bool on) {
     join_.Left();
   }
   Post([this, on] {
-    nm_client_dbus_set_property(client_, NM_DBUS_PATH, NM_DBUS_INTERFACE, "WirelessEnabled",
-                                g_variant_new_boolean(on), -1, nullptr, nullptr, nullptr);
+    nm_client_dbus_set_property(
+        client_, NM_DBUS_PATH, NM_DBUS_INTERFACE, "WirelessEnabled", g_variant_new_boolean(on), -1,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+          GError* failure = nullptr;
+          if (!nm_client_dbus_set_property_finish(NM_CLIENT(source), result, &failure)) {
+            Complain("switching the radio", failure);
+          }
+        },
+        nullptr);
   });
 }
 

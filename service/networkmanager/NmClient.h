@@ -44,6 +44,7 @@ struct DeviceSnapshot {
   std::optional<MacAddress> hwAddress;
   std::optional<AccessPointFacts> activeAccessPoint;
   std::vector<AccessPointFacts> accessPoints;
+  int64_t lastScan = -1;        // NetworkManager's LastScan (CLOCK_BOOTTIME ms), -1 for none
   uint64_t listGeneration = 0;  // counts changes of accessPoints
   bool wirelessEnabled = true;
   bool wirelessHardwareEnabled = true;

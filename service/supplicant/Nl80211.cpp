@@ -191,17 +191,20 @@ std::optional<StationCounters> Nl80211::Stations(int ifindex) {
   return sum;
 }
 
+uint32_t KernelThreshold(uint32_t ndisValue, uint32_t off, bool even) {
+  if (ndisValue >= off) return kThresholdOff;
+  return even ? ndisValue & ~1u : ndisValue;
+}
+
 int Nl80211::SetRtsThreshold(int ifindex, uint32_t bytes) {
   nl_msg* msg = NewMessage(NL80211_CMD_SET_WIPHY, 0, ifindex);
-  if (msg != nullptr)
-    nla_put_u32(msg, NL80211_ATTR_WIPHY_RTS_THRESHOLD, bytes == 0 ? kThresholdOff : bytes);
+  if (msg != nullptr) nla_put_u32(msg, NL80211_ATTR_WIPHY_RTS_THRESHOLD, bytes);
   return Execute(msg, nullptr, nullptr);
 }
 
 int Nl80211::SetFragmentationThreshold(int ifindex, uint32_t bytes) {
   nl_msg* msg = NewMessage(NL80211_CMD_SET_WIPHY, 0, ifindex);
-  if (msg != nullptr)
-    nla_put_u32(msg, NL80211_ATTR_WIPHY_FRAG_THRESHOLD, bytes == 0 ? kThresholdOff : bytes);
+  if (msg != nullptr) nla_put_u32(msg, NL80211_ATTR_WIPHY_FRAG_THRESHOLD, bytes);
   return Execute(msg, nullptr, nullptr);
 }
 

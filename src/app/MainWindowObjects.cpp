@@ -50,11 +50,13 @@ std::string FileName(const std::string& path) {
 
 // Tells the user that a preference file that could not be read was kept aside before a new
 // one took its place. Each refused file is kept aside once, so this is said once for it.
+// The save that kept it aside may run inside a supervision tick: the notice waits for the
+// user without holding that tick or the ones after it.
 void AlertKeptAside(platform::AlertPanel& alerts, const platform::KeptAsideFile& file) {
   const std::string name = FileName(file.path);
-  alerts.Run("A preference file could not be read.",
-             name + " could not be read: " + file.reason + ". It has been kept unchanged as " +
-                 file.keptAs + ", and a new " + name + " has been written in its place.");
+  alerts.Notify("A preference file could not be read.",
+                name + " could not be read: " + file.reason + ". It has been kept unchanged as " +
+                    file.keptAs + ", and a new " + name + " has been written in its place.");
 }
 
 // Puts a page controller's widget into its tab page, inside a scroll area: on a small
@@ -149,6 +151,9 @@ void MainWindowObjects::ConnectOutlets() {
   outlets_.ProfileEditor->setOutlets(outlets_);
   outlets_.WEPSetting->setOutlets(outlets_);
   outlets_.HiddenSSID->setOutlets(outlets_);
+  // A profile's Last Connected time follows what the driver reports about the link.
+  QObject::connect(outlets_.LinkStatusPage, &LinkStatusPageController::AssociationReported,
+                   outlets_.ProfilePage, &ProfilePageController::NoteAssociation);
 }
 
 void MainWindowObjects::Awake() {

@@ -101,11 +101,13 @@ echo "-- apt-get remove"
 apt_get remove zvconfig trelvaned >/dev/null
 left=0
 while read -r path; do
+  [ "$path" = /. ] && continue
   [ -e "$path" ] || [ -L "$path" ] || continue
-  # Folders the packages share with others (/usr/bin, ...) stay; everything else goes.
-  if [ -d "$path" ] && [ ! -L "$path" ]; then
+  # Folders that were there before (/usr/bin, /lib as a link to /usr/lib, ...) stay;
+  # everything else goes.
+  if [ -d "$path" ]; then
     [ "$where" = host ] && continue
-    grep -qxF "$path" /tmp/zv-before && continue
+    grep -qxF "$(readlink -f "$path")" /tmp/zv-before && continue
   fi
   echo "left after remove: $path"
   left=1
@@ -113,8 +115,8 @@ done </tmp/zv-files
 [ "$left" = 0 ] || exit 1
 echo "nothing of the packages is left after remove"
 
-echo "-- apt-get purge"
-apt_get purge zvconfig trelvaned >/dev/null
+echo "-- dpkg --purge"
+dpkg --purge zvconfig trelvaned >/dev/null
 [ "$where" = host ] || apt_get autoremove --purge >/dev/null
 ours >/tmp/zv-ours-after
 if ! cmp -s /tmp/zv-ours-before /tmp/zv-ours-after; then
