@@ -249,3 +249,30 @@ write("fuzz_service_requests", "oversized",
       b"\0" + OPEN + struct.pack("<IIII", 1, 0x0D010102 | OID_SET, 5000, 0))
 write("fuzz_service_requests", "scalar_values",
       b"\x03" + OPEN + struct.pack("<IIII", 2, 9, 2, 4) + bytes(16) + method_one())
+
+# ---- the radio backend against a stand-in wpa_supplicant: records split by 0x1E; "<" an
+# event, "!xy" a request (x: 0 scan, 1 list, 2 list-next, 3 join, 4 link status, 5 RSSI,
+# 6 disassociate, 7 SSID), anything else the next reply.
+
+RS = b"\x1e"
+
+
+def bss(id_, bssid, freq, ies):
+    return b"id=%d\nbssid=%s\nfreq=%d\nbeacon_int=100\ncapabilities=0x0411\nlevel=-40\n" \
+        b"tsf=0000000016909060\nie=%s\n" % (id_, bssid, freq, ies)
+
+
+LAB = bss(0, b"02:00:00:00:01:00", 2412, b"00036c6162010482848b96")
+write("fuzz_supplicant_replies", "scan_then_list",
+      RS.join([b"!0", b"OK\n", b"<CTRL-EVENT-SCAN-RESULTS ", LAB,
+               bss(4, b"02:00:00:00:02:00", 5825, b"0003636830"), b"", b"!1", b"!2"]))
+write("fuzz_supplicant_replies", "repeated_and_unreadable",
+      RS.join([b"<CTRL-EVENT-SCAN-RESULTS ", LAB, LAB, b"id=5\nbssid=02:00:00:00:05:00\nie=0",
+               b"id=5\n", b"", b"!1"]))
+write("fuzz_supplicant_replies", "join_and_connect",
+      RS.join([b"!3\x00", b"4294967296\n", b"!3\x00", b"7\n", b"OK\n", b"OK\n", b"OK\n",
+               b"<CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:01:00 completed [id=7]",
+               b"bssid=02:00:00:00:01:00\nfreq=2412\nssid=lab\nwpa_state=COMPLETED\n",
+               b"!4", b"RSSI=-50\nLINKSPEED=5\n", b"!5", b"!7", b"!6"]))
+write("fuzz_supplicant_replies", "terminating",
+      RS.join([b"<CTRL-EVENT-TERMINATING", b"!1", b"!0"]))

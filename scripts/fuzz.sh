@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 build_dir=${ZV_FUZZ_BUILD_DIR:-build-fuzz}
 targets=(fuzz_scan_list fuzz_profile_store fuzz_advanced_settings fuzz_service_requests
-  fuzz_supplicant_text)
+  fuzz_supplicant_text fuzz_supplicant_replies)
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZV_BUILD_FUZZERS=ON -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCHMARKS=OFF >/dev/null

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-base-dev-tools libgl-dev
   libplist-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   xvfb xauth x11-utils openbox libqt6svg6 clang libclang-rt-14-dev
-  libwpa-client-dev libnl-genl-3-dev libnl-route-3-dev qt6-charts-dev libqt6dbus6 libqt6opengl6-dev dbus dbus-x11
+  libxcb1-dev libwpa-client-dev libnl-genl-3-dev libnl-route-3-dev qt6-charts-dev libqt6dbus6 libqt6opengl6-dev dbus dbus-x11
   dunst hostapd wpasupplicant iw rfkill qemu-system-x86 busybox-static cpio kmod iproute2
   network-manager libnm-dev polkitd debhelper lintian appstream desktop-file-utils mmdebstrap
   scdoc dpkg-dev fakeroot man-db python3)

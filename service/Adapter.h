@@ -15,6 +15,7 @@
 
 #include "Scenario.h"
 #include "WpaKey.h"
+#include "driver/OidCatalogue.h"
 
 namespace service {
 
@@ -44,8 +45,13 @@ struct JoinSettings {
   uint32_t wepStatus = 1;                       // NDIS_802_11_WEP_STATUS
   std::array<std::vector<uint8_t>, 4> wepKeys;  // empty: no key in the slot
   int transmitSlot = -1;
-  std::optional<PairwiseMasterKey> pairwiseMasterKey;  // also the WPA-None key
-  uint32_t adhocFrequencyKhz = 2437000;                // DSConfig of the last CONFIGURATION set
+  std::optional<PairwiseMasterKey> pairwiseMasterKey;  // ADD_WPA: the key of PSK joins
+  std::optional<PairwiseMasterKey> wpaNoneKey;         // ADD_KEY with 32 bytes
+  // The key of a WPA-None network: the ADD_KEY one, else (older utilities) the ADD_WPA one.
+  const std::optional<PairwiseMasterKey>& WpaNoneKey() const {
+    return wpaNoneKey ? wpaNoneKey : pairwiseMasterKey;
+  }
+  uint32_t adhocFrequencyKhz = 2437000;  // DSConfig of the last CONFIGURATION set
 };
 
 // What to join: a name, or a BSSID (with the name the scan list gives it, when known).
@@ -181,6 +187,9 @@ class Adapter {
   virtual void ServiceEvents() {}
   // Whether the adapter is there; the loop withdraws the service while it is not.
   virtual bool Present() const { return true; }
+  // Which manager serves the adapter (ZX_OID_802_11_MANAGER): kManagerDriver,
+  // kManagerNetworkManager or kManagerWpaSupplicant.
+  virtual uint32_t Manager() const { return kManagerDriver; }
 
   // Where the adapter's own events go; none until the OID layer attaches.
   void Attach(AdapterEvents* events) { events_ = events; }

@@ -180,8 +180,10 @@ bool AdapterModel::SecurityAccepts(const Network& network, const JoinSettings& s
     case Security::kWpaNone: {
       const uint32_t wantedAuth = network.security == Security::kWpaPsk ? Ndis802_11AuthModeWPAPSK
                                                                         : Ndis802_11AuthModeWPANone;
-      return auth == wantedAuth && CipherMatches(network.cipher, settings) &&
-             settings.pairwiseMasterKey && *settings.pairwiseMasterKey == ExpectedKey(network);
+      const auto& key = network.security == Security::kWpaPsk ? settings.pairwiseMasterKey
+                                                              : settings.WpaNoneKey();
+      return auth == wantedAuth && CipherMatches(network.cipher, settings) && key &&
+             *key == ExpectedKey(network);
     }
     case Security::kWpa2Psk: {
       // A mixed-mode network also takes WPA-PSK; the key is the same PBKDF2 key.
@@ -300,7 +302,7 @@ void AdapterModel::StartOwnAdhoc(const std::string& ssid, const JoinSettings& se
   const uint32_t wep = settings.wepStatus;
   bool keysReady = false;
   if (auth == Ndis802_11AuthModeWPANone) {
-    keysReady = settings.pairwiseMasterKey.has_value() &&
+    keysReady = settings.WpaNoneKey().has_value() &&
                 (wep == Ndis802_11Encryption2Enabled || wep == Ndis802_11Encryption3Enabled);
   } else if (auth == Ndis802_11AuthModeWPA || auth == Ndis802_11AuthModeWPAPSK ||
              auth == Ndis802_11AuthModeWPA2 || auth == Ndis802_11AuthModeWPA2PSK) {

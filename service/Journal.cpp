@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
 
 #include "driver/DriverRecords.h"
 #include "driver/OidCatalogue.h"
@@ -50,7 +54,19 @@ Journal::~Journal() {
 }
 
 bool Journal::Open(const std::string& path, std::string* error) {
-  file_ = std::fopen(path.c_str(), "ae");
+  // Never through a symbolic link, and readable by its owner only: the journal records
+  // every request, network names and join settings among them.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      *error = "cannot open journal " + path + ": not a regular file";
+      return false;
+    }
+    file_ = ::fdopen(fd, "a");
+    if (file_ == nullptr) ::close(fd);
+  }
   if (file_ == nullptr) {
     *error = "cannot open journal " + path + ": " + std::strerror(errno);
     return false;

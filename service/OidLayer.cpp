@@ -238,6 +238,8 @@ OidReply OidLayer::Query(uint32_t oid, uint32_t cap) {
       const uint8_t payload[4] = {static_cast<uint8_t>(adapter_.RadioOn() ? 1 : 0), 0, 0, 0};
       return Answer(cap, payload, sizeof(payload));
     }
+    case ZX_OID_802_11_MANAGER:
+      return AnswerValue(cap, adapter_.Manager());
     case ZX_OID_802_11_LAST_JOIN_RESULT:
       return QueryLastJoinResult(cap);
     case ZX_OID_802_11_PHY_MODE:
@@ -344,8 +346,8 @@ OidReply OidLayer::QueryKey(bool wpaRecord, uint32_t cap) const {
     material = join.wepKeys[join.transmitSlot];
     keyIndex |= static_cast<uint32_t>(join.transmitSlot);
     broadcast = true;
-  } else if (join.pairwiseMasterKey) {
-    material.assign(join.pairwiseMasterKey->begin(), join.pairwiseMasterKey->end());
+  } else if (const auto& key = wpaRecord ? join.pairwiseMasterKey : join.WpaNoneKey()) {
+    material.assign(key->begin(), key->end());
   } else {
     return Success();  // no key installed
   }
@@ -487,10 +489,11 @@ OidReply OidLayer::SetKey(bool wpaRecord, const uint8_t* in, uint32_t inSize) {
   }
   JoinSettings& join = kept_.join;
   if (record.KeyLength == 32) {
-    // ADD_WPA: the pairwise master key; ADD_KEY with 32 bytes: the WPA-None key.
+    // ADD_WPA: the pairwise master key; ADD_KEY with 32 bytes: the WPA-None key, kept
+    // apart so that it never replaces the key of PSK joins.
     PairwiseMasterKey key{};
     std::memcpy(key.data(), record.KeyMaterial, key.size());
-    join.pairwiseMasterKey = key;
+    (wpaRecord ? join.pairwiseMasterKey : join.wpaNoneKey) = key;
     return Success();
   }
   if (wpaRecord || (record.KeyLength != 5 && record.KeyLength != 13)) {

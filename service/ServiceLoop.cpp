@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -73,6 +74,17 @@ bool Flush(int fd, Buffer& out) {
     out.erase(out.begin(), out.begin() + sent);
   }
   return true;
+}
+
+// Only this user, or root, may speak to the service: the registry folder is private, but a
+// socket passed on or reached through /proc must not let anyone else in.
+bool PeerAllowed(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof(peer);
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer)) {
+    return false;
+  }
+  return peer.uid == ::getuid() || peer.uid == 0;
 }
 
 std::string Trim(const std::string& text) {
@@ -222,10 +234,30 @@ void ServiceLoop::FollowAdapterPresence() {
 
 bool ServiceLoop::Plug(std::string* error) {
   if (serviceFd_ >= 0) return true;
-  serviceFd_ = ListenUnix(servicePath_, error);
-  if (serviceFd_ < 0) return false;
+  if (!Publish(error)) return false;
   model_.PowerUp();
   return true;
+}
+
+bool ServiceLoop::Publish(std::string* error) {
+  // The registry folder may have gone with the runtime folder (the user logged out).
+  if (!EnsurePrivateDirectory(registryDir_, error)) return false;
+  serviceFd_ = ListenUnix(servicePath_, error);
+  return serviceFd_ >= 0;
+}
+
+void ServiceLoop::KeepPublished() {
+  if (serviceFd_ < 0) return;
+  struct stat info {};
+  if (::lstat(servicePath_.c_str(), &info) == 0 || errno != ENOENT) return;
+  // Its file is gone: nobody can find the service. It is published again under the same
+  // name; connections already made go on.
+  ::close(serviceFd_);
+  serviceFd_ = -1;
+  std::string error;
+  if (!Publish(&error)) {
+    std::fprintf(stderr, "trelvaned: cannot publish the service again: %s\n", error.c_str());
+  }
 }
 
 void ServiceLoop::Unplug() {
@@ -326,6 +358,7 @@ int ServiceLoop::Run() {
     std::erase_if(services_, [](const ServiceConnection& c) { return c.fd < 0; });
     std::erase_if(controls_, [](const ControlConnection& c) { return c.fd < 0; });
     CloseIdleConnections();
+    KeepPublished();
   }
   // Last answers (the "ok" to quit) go out before the sockets disappear.
   for (ControlConnection& c : controls_) Flush(c.fd, c.out);
@@ -337,6 +370,10 @@ void ServiceLoop::AcceptService() {
   while (true) {
     int fd = ::accept4(serviceFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
+    if (!PeerAllowed(fd)) {
+      ::close(fd);
+      continue;
+    }
     const auto open = std::count_if(services_.begin(), services_.end(),
                                     [](const ServiceConnection& c) { return c.fd >= 0; });
     if (static_cast<size_t>(open) >= kMaxServiceConnections && !CloseOldestIdleConnection()) {
@@ -366,6 +403,10 @@ void ServiceLoop::AcceptControl() {
   while (true) {
     int fd = ::accept4(controlFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
+    if (!PeerAllowed(fd)) {
+      ::close(fd);
+      continue;
+    }
     if (controls_.size() >= kMaxControlConnections) {
       ::close(fd);
       continue;
@@ -382,6 +423,8 @@ bool ServiceLoop::ReadService(ServiceConnection& connection) {
       connection.in.insert(connection.in.end(), chunk, chunk + got);
       connection.lastActive = Clock::now();
       ServeRequestFrames(connection, model_, journal_);
+      // Idle time counts from the answer: a wait of the service's own is not the client's.
+      connection.lastActive = Clock::now();
       if (connection.closing || connection.out.size() >= kMaxPendingOutput) return true;
       continue;
     }

@@ -66,6 +66,10 @@ class ServiceLoop {
   };
 
   bool Plug(std::string* error);
+  // Listens at the service's name in the registry (made again when missing).
+  bool Publish(std::string* error);
+  // Publishes the service again when its socket file has gone from the registry.
+  void KeepPublished();
   void Unplug();
   void AcceptService();
   void AcceptControl();

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How long the window stops responding while its driver misbehaves. Runs the main window's
 // objects (offscreen) against trelvaned with a hostile service in front of it, and a
-// heartbeat timer every 20 ms on the main thread; prints the longest gap between
-// heartbeats, how many gaps passed 1 s and 3.5 s, and how often the adapter's station
-// configuration was read (a fixed number of times per start-up of the pages).
+// heartbeat timer every 20 ms on the main thread; prints how long the start-up took, the
+// longest gap between heartbeats after it, how many gaps passed 1 s and 3.5 s, and how
+// often the adapter's station configuration was read (a fixed number of times per start-up
+// of the pages).
+//
+// A timer sees only what the main thread does between timer events. The window test
+// window_stall_test measures the same cases as a window manager does, with pings from an
+// X client of its own (ZV_STALL_OBSERVE_SECONDS=60 for a minute per case).
 //
 //   window_stall_probe silent|late|bent SECONDS
 //     silent  every call's answer never comes

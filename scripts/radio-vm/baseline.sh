@@ -16,7 +16,10 @@ while read -r radio ssid channel kind key; do
     result="no association"
   elif [ "$kind" != ibss ] && ! wait_for 10 station_authorized "$radio" "$station"; then
     result="access point does not list the station as authorized"
-  elif ! ping_across "$radio"; then
+  # An ad hoc station that missed the peer's beacons starts a cell of its own; the two merge
+  # once they hear each other (mac80211 looks for a cell to merge with every 30 s), so the ad
+  # hoc ping gets that long.
+  elif ! ping_across "$radio" && ! { [ "$kind" = ibss ] && wait_for 40 ping_across "$radio"; }; then
     result="no ping reply from 10.0.$radio.1"
   fi
   printf 'baseline: %-11s %-12s %6s ms  %s\n' "$ssid" "$kind" "${ms:--}" "$result"

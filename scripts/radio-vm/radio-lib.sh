@@ -8,15 +8,25 @@ radio_tmp=/tmp/radio
 # Prints the rows of the network table without comments.
 network_rows() { grep -v '^#' "$ZV_RADIO_NETWORKS"; }
 
-frequency_of_channel() { echo $((2407 + 5 * $1)); }
+# Centre frequency in MHz of a 2.4 GHz (1-13) or 5 GHz channel.
+frequency_of_channel() {
+  if (($1 > 14)); then echo $((5000 + 5 * $1)); else echo $((2407 + 5 * $1)); fi
+}
 
 # hostapd settings for one row: radio ssid channel kind key.
 hostapd_config() {
   local radio=$1 ssid=$2 channel=$3 kind=$4 key=$5
+  local mode=g
+  ((channel <= 14)) || mode=a
   printf '%s\n' "interface=wlan$radio" driver=nl80211 "ctrl_interface=$hostapd_dir" \
-    hw_mode=g "channel=$channel" "ssid=$ssid"
+    "hw_mode=$mode" "channel=$channel" "ssid=$ssid"
   case $kind in
   open) ;;
+  wep-key3)
+    # The key in the third slot only: a station that sends with another key index is not
+    # understood.
+    printf '%s\n' wep_default_key=2 "wep_key2=$key" auth_algs=1
+    ;;
   wep-open | wep-shared)
     printf '%s\n' wep_default_key=0 "wep_key0=$key"
     [ "$kind" = wep-open ] && echo auth_algs=1 || echo auth_algs=2
@@ -37,6 +47,40 @@ hostapd_config() {
     printf '"zvuser" GPSK "%s"\n' "$key" >"$radio_tmp/eap_users"
     ;;
   esac
+}
+
+# Sets the regulatory domain to one that allows access points on 5 GHz channel 165 (the
+# built-in world domain only lets a radio listen there). Fails without the regulatory
+# database in the initramfs.
+set_regulatory_domain() {
+  iw reg set US && wait_for 5 sh -c 'iw reg get | grep -q "^country US"'
+}
+
+# The network table the guest works with: networks.tsv, without its 5 GHz rows when the
+# regulatory domain does not allow an access point there. Prints its path.
+usable_network_table() {
+  local table=$radio_tmp/networks.tsv
+  mkdir -p "$radio_tmp"
+  if set_regulatory_domain; then
+    cp "$1" "$table"
+  else
+    echo "radio VM: no regulatory database; the 5 GHz networks are left out" >&2
+    awk '/^#/ || $3 <= 14' "$1" >"$table"
+  fi
+  echo "$table"
+}
+
+# One DHCP server (busybox udhcpd) per access point and on the ad hoc peer, handing out
+# 10.0.N.100-150: NetworkManager configures the addresses of a join it makes itself.
+start_dhcp_servers() {
+  local radio ssid channel kind key
+  while read -r radio ssid channel kind key; do
+    printf '%s\n' "start 10.0.$radio.100" "end 10.0.$radio.150" "interface wlan$radio" \
+      "lease_file $radio_tmp/udhcpd-$radio.leases" "pidfile $radio_tmp/udhcpd-$radio.pid" \
+      "option subnet 255.255.255.0" "option lease 600" >"$radio_tmp/udhcpd-$radio.conf"
+    touch "$radio_tmp/udhcpd-$radio.leases"
+    ip netns exec ap busybox udhcpd "$radio_tmp/udhcpd-$radio.conf" || return 1
+  done < <(network_rows)
 }
 
 # Moves every radio but the station's into the namespace "ap", addresses them, starts one
@@ -114,6 +158,12 @@ wpa_cli_network() {
     wpa set_network "$id" wep_key0 "$key"
     wpa set_network "$id" wep_tx_keyidx 0
     [ "$kind" = wep-open ] && wpa set_network "$id" auth_alg OPEN || wpa set_network "$id" auth_alg SHARED
+    ;;
+  wep-key3)
+    wpa set_network "$id" key_mgmt NONE
+    wpa set_network "$id" wep_key2 "$key"
+    wpa set_network "$id" wep_tx_keyidx 2
+    wpa set_network "$id" auth_alg OPEN
     ;;
   wpa-tkip | wpa-ccmp | wpa-hidden | wpa2 | wpa2-hidden)
     local cipher=CCMP proto=WPA

@@ -13,7 +13,7 @@ src_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 vm_dir=$build_dir/radio-vm
 out_dir=$vm_dir/out
-radios=13
+radios=15
 boot_timeout=${ZV_RADIO_VM_TIMEOUT:-1800}
 
 skip() {
@@ -68,6 +68,26 @@ fetch_kernel() {
 
 kernel_version() { ls "$vm_dir/kernel/lib/modules"; }
 
+# Fetches Debian's regulatory database (wireless-regdb). The kernel reads it from the
+# initramfs; without it the 5 GHz access point cannot start (the built-in world domain only
+# lets a radio listen there), and the guest leaves that network out, saying why.
+fetch_regdb() {
+  [ -f "$vm_dir/regdb/regulatory.db" ] && return
+  rm -rf "$vm_dir/regdb" "$vm_dir/regdb-download"
+  mkdir -p "$vm_dir/regdb-download"
+  if (cd "$vm_dir/regdb-download" && apt-get download -q wireless-regdb >/dev/null 2>&1); then
+    dpkg-deb -x "$vm_dir"/regdb-download/wireless-regdb_*.deb "$vm_dir/regdb-download/root"
+    mkdir -p "$vm_dir/regdb"
+    # The upstream database and its signature; the Debian kernel trusts the upstream key.
+    cp "$vm_dir/regdb-download/root/lib/firmware/regulatory.db-upstream" "$vm_dir/regdb/regulatory.db"
+    cp "$vm_dir/regdb-download/root/lib/firmware/regulatory.db.p7s-upstream" \
+      "$vm_dir/regdb/regulatory.db.p7s"
+  else
+    echo "radio VM: apt-get download wireless-regdb failed; the 5 GHz access point is left out"
+  fi
+  rm -rf "$vm_dir/regdb-download"
+}
+
 # The initramfs: static busybox, the modules that reach the host's root over 9p, /init and
 # its settings (the host paths the VM works with).
 make_initramfs() {
@@ -75,7 +95,8 @@ make_initramfs() {
   version=$(kernel_version)
   module_dir=$vm_dir/kernel/lib/modules/$version/kernel
   rm -rf "$root"
-  mkdir -p "$root"/{bin,sbin,etc,proc,sys,dev,host,modules}
+  mkdir -p "$root"/{bin,sbin,etc,proc,sys,dev,host,modules,lib/firmware}
+  [ ! -d "$vm_dir/regdb" ] || cp "$vm_dir"/regdb/* "$root/lib/firmware/"
   cp "$(command -v busybox)" "$root/bin/busybox"
   ln -s busybox "$root/bin/sh"
   for module in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci \
@@ -92,6 +113,9 @@ src_dir='$src_dir'
 build_dir='$build_dir'
 out_dir='$out_dir'
 radios=$radios
+radio_filter='${ZV_RADIO_FILTER:-}'
+radio_wpa_filter='${ZV_RADIO_WPA_FILTER:-${ZV_RADIO_FILTER:-}}'
+radio_phases='${ZV_RADIO_PHASES:-wpa_supplicant networkmanager}'
 CONF
   (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm_dir/initramfs.gz"
 }
@@ -120,13 +144,14 @@ esac
 mkdir -p "$vm_dir"
 check_host
 fetch_kernel
+fetch_regdb
 make_initramfs
 boot
 if [ ! -f "$out_dir/status" ]; then
   echo "radio VM: the guest ended without a result"
   exit 1
 fi
-[ ! -f "$out_dir/timings.txt" ] || cat "$out_dir/timings.txt"
+cat "$out_dir"/timings*.txt 2>/dev/null || true
 status=$(cat "$out_dir/status")
 echo "radio VM: guest status $status"
 [ "$status" = 0 ]

@@ -128,13 +128,6 @@ bool HasCipher(uint32_t flags) {
   return (flags & kCipherFlags) != 0;
 }
 
-uint8_t ChannelOf(uint32_t frequencyMhz) {
-  for (uint32_t channel = 1; channel <= 14; ++channel) {
-    if (ChannelFrequencyKhz(channel) == frequencyMhz * 1000) return static_cast<uint8_t>(channel);
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::vector<uint8_t> RsnElement(uint32_t flags) {
@@ -174,7 +167,7 @@ std::vector<uint8_t> SynthesizeElements(const AccessPointFacts& ap) {
   std::vector<uint8_t> rates = {0x82, 0x84, 0x8B, 0x96};
   if (ofdm) rates.insert(rates.end(), {0x0C, 0x12, 0x18, 0x24});
   PutElement(ies, kElementRates, rates);
-  PutElement(ies, kElementDsParameter, {ChannelOf(ap.frequencyMhz)});
+  PutElement(ies, kElementDsParameter, {ChannelOfMhz(ap.frequencyMhz)});
   if (ap.adhoc) PutElement(ies, kElementIbssParameter, {0x00, 0x00});  // ATIM window 0
   if (ofdm) PutElement(ies, kElementExtendedRates, {0x30, 0x48, 0x60, 0x6C});
   const std::vector<uint8_t> rsn = RsnElement(ap.rsnFlags);
@@ -184,13 +177,20 @@ std::vector<uint8_t> SynthesizeElements(const AccessPointFacts& ap) {
   return ies;
 }
 
+uint8_t ChannelOfMhz(uint32_t frequencyMhz) {
+  for (uint32_t channel = 1; channel <= 14; ++channel) {
+    if (ChannelFrequencyKhz(channel) == frequencyMhz * 1000) return static_cast<uint8_t>(channel);
+  }
+  return 0;
+}
+
 int32_t StrengthToDbm(uint8_t strength) {
   const int clamped = std::min<int>(strength, 100);
   return -40 - static_cast<int32_t>(std::lround((100 - clamped) * 0.6));
 }
 
 std::optional<supplicant::BssRecord> ToBssRecord(const AccessPointFacts& ap) {
-  if (ChannelOf(ap.frequencyMhz) == 0) return std::nullopt;
+  if (ChannelOfMhz(ap.frequencyMhz) == 0) return std::nullopt;
   supplicant::BssRecord bss;
   bss.bssid = ap.bssid;
   bss.frequencyMhz = ap.frequencyMhz;

@@ -41,6 +41,9 @@ std::vector<uint8_t> SynthesizeElements(const AccessPointFacts& ap);
 std::vector<uint8_t> RsnElement(uint32_t securityFlags);
 std::vector<uint8_t> WpaElement(uint32_t securityFlags);
 
+// The adapter's channel (1-14) of a 2.4 GHz frequency; 0 for any other frequency.
+uint8_t ChannelOfMhz(uint32_t frequencyMhz);
+
 // The level in dBm that NetworkManager's strength was computed from (it maps -100..-40 dBm
 // linearly onto 0..100).
 int32_t StrengthToDbm(uint8_t strength);

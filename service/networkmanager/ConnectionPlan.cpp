@@ -2,6 +2,8 @@
 #include "networkmanager/ConnectionPlan.h"
 
 #include "driver/DriverRecords.h"
+#include "networkmanager/ApElements.h"
+#include "supplicant/ReplyText.h"
 
 namespace service::networkmanager {
 namespace {
@@ -9,17 +11,6 @@ namespace {
 // The NDIS authentication modes beyond WPA-None that travel in the same records.
 constexpr uint32_t kAuthModeWpa2 = 6;
 constexpr uint32_t kAuthModeWpa2Psk = 7;
-
-std::string Hex(const uint8_t* data, size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(size * 2);
-  for (size_t i = 0; i < size; ++i) {
-    text.push_back(kDigits[data[i] >> 4]);
-    text.push_back(kDigits[data[i] & 0x0F]);
-  }
-  return text;
-}
 
 std::optional<JoinFailure> PlanWep(const JoinSettings& s, ConnectionPlan& plan) {
   const bool shared = s.authenticationMode == Ndis802_11AuthModeShared;
@@ -35,7 +26,8 @@ std::optional<JoinFailure> PlanWep(const JoinSettings& s, ConnectionPlan& plan) 
   plan.wepTxKeyIndex = static_cast<uint32_t>(s.transmitSlot);
   for (size_t slot = 0; slot < s.wepKeys.size(); ++slot) {
     const std::vector<uint8_t>& key = s.wepKeys[slot];
-    if (key.size() == 5 || key.size() == 13) plan.wepKeysHex[slot] = Hex(key.data(), key.size());
+    if (key.size() == 5 || key.size() == 13)
+      plan.wepKeysHex[slot] = supplicant::EncodeHex(key.data(), key.size());
   }
   return std::nullopt;
 }
@@ -48,15 +40,8 @@ std::optional<JoinFailure> PlanWpaPsk(const JoinSettings& s, ConnectionPlan& pla
   plan.rsn = s.authenticationMode == kAuthModeWpa2Psk;
   plan.ccmp = aes;
   // NetworkManager takes 64 hexadecimal digits as the key itself, as wpa_supplicant does.
-  plan.pskHex = Hex(s.pairwiseMasterKey->data(), s.pairwiseMasterKey->size());
+  plan.pskHex = supplicant::EncodeHex(s.pairwiseMasterKey->data(), s.pairwiseMasterKey->size());
   return std::nullopt;
-}
-
-uint8_t ChannelOfKhz(uint32_t kHz) {
-  for (uint32_t channel = 1; channel <= 14; ++channel) {
-    if (ChannelFrequencyKhz(channel) == kHz) return static_cast<uint8_t>(channel);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -82,7 +67,7 @@ ConnectionPlan BuildConnectionPlan(const JoinSettings& s, const JoinTarget& targ
   plan.bssid = target.bssid;
   plan.adhoc = s.infrastructureMode == Ndis802_11IBSS;
   if (plan.adhoc) {
-    plan.channel = ChannelOfKhz(s.adhocFrequencyKhz);
+    plan.channel = s.adhocFrequencyKhz % 1000 == 0 ? ChannelOfMhz(s.adhocFrequencyKhz / 1000) : 0;
     if (plan.channel == 0) {
       plan.refusal = JoinFailure::kUnknown;  // only the 2.4 GHz channels of the adapter
       return plan;

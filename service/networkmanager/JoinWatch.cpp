@@ -57,6 +57,7 @@ JoinResult FailedJoin(uint32_t stateReason, bool keyed, std::optional<uint16_t> 
 void JoinWatch::Started(bool keyed) {
   result_ = JoinResult{JoinState::kJoining, JoinFailure::kUnknown, 0};
   keyed_ = keyed;
+  inProgress_ = true;
   activating_ = false;
   joined_ = false;
   authStatus_.reset();
@@ -64,27 +65,36 @@ void JoinWatch::Started(bool keyed) {
 
 void JoinWatch::Refused(JoinFailure reason) {
   result_ = JoinResult{JoinState::kFailed, reason, 0};
+  inProgress_ = false;
+  activating_ = false;
+  joined_ = false;
+}
+
+void JoinWatch::Left() {
+  inProgress_ = false;
   activating_ = false;
   joined_ = false;
 }
 
 void JoinWatch::AuthenticationRefused(uint16_t status) {
-  if (result_.state == JoinState::kJoining && status != 0) authStatus_ = status;
+  if (!inProgress_ || status == 0) return;
+  authStatus_ = status;
+  result_ = FailedJoin(NM_DEVICE_STATE_REASON_NONE, keyed_, status);
 }
 
 void JoinWatch::DeviceStateChanged(uint32_t state, uint32_t reason) {
-  if (result_.state == JoinState::kJoining) {
+  if (inProgress_) {
     // The link the device had before goes first; its end is not this join's.
     if (Activating(state)) activating_ = true;
     if (!activating_) return;
     if (DeviceLinked(state)) {
       result_ = JoinResult{JoinState::kJoined, JoinFailure::kUnknown, 0};
       joined_ = true;
-      activating_ = false;
+      inProgress_ = false;
     } else if (state == NM_DEVICE_STATE_FAILED ||
                (state <= NM_DEVICE_STATE_DISCONNECTED && !LocallyEnded(reason))) {
       result_ = FailedJoin(reason, keyed_, authStatus_);
-      activating_ = false;
+      inProgress_ = false;
     }
     return;
   }

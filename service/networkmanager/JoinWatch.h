@@ -26,8 +26,12 @@ class JoinWatch {
   void Started(bool keyed);
   // A join was refused before anything was asked of NetworkManager, or the request failed.
   void Refused(JoinFailure reason);
-  // The kernel reported a refused authentication (a nonzero 802.11 status) for the join.
+  // The kernel reported a refused authentication (a nonzero 802.11 status) for the join:
+  // the join reads as failed at once, as NetworkManager may go on trying for a while.
   void AuthenticationRefused(uint16_t status);
+  // This service ends the link (disassociation, the radio switched off): its end is no
+  // failure of the network. The last result stays.
+  void Left();
   // One StateChanged signal of the device.
   void DeviceStateChanged(uint32_t newState, uint32_t reason);
 
@@ -36,6 +40,7 @@ class JoinWatch {
  private:
   JoinResult result_;
   bool keyed_ = false;
+  bool inProgress_ = false;  // a join was asked for and the device has not settled it
   bool activating_ = false;  // the device has been seen preparing the join asked for
   bool joined_ = false;
   std::optional<uint16_t> authStatus_;

@@ -6,6 +6,7 @@
 #include <net/if.h>
 
 #include "driver/DriverRecords.h"
+#include "driver/OidCatalogue.h"
 
 namespace service::networkmanager {
 namespace {
@@ -116,9 +117,16 @@ supplicant::StationCounters NmAdapter::Stations() {
 }
 
 LinkSignal NmAdapter::Signal() {
+  const supplicant::StationCounters station = Stations();
   LinkSignal signal;
-  if (view_.activeAccessPoint) signal.rssiDbm = StrengthToDbm(view_.activeAccessPoint->strength);
-  signal.txRate = Stations().txBitrate100k / 5;  // units of 500 kbit/s
+  // The kernel's last signal of the access point; else the level NetworkManager's strength
+  // of it was computed from.
+  if (station.signalDbm) {
+    signal.rssiDbm = *station.signalDbm;
+  } else if (view_.activeAccessPoint) {
+    signal.rssiDbm = StrengthToDbm(view_.activeAccessPoint->strength);
+  }
+  signal.txRate = station.txBitrate100k / 5;  // units of 500 kbit/s
   return signal;
 }
 
@@ -186,6 +194,10 @@ void NmAdapter::ServiceEvents() {
   // applies its active profile again.
   if (present && !wasPresent_ && lostOnce_) TellReturned();
   wasPresent_ = present;
+}
+
+uint32_t NmAdapter::Manager() const {
+  return kManagerNetworkManager;
 }
 
 bool NmAdapter::Present() const {

@@ -52,6 +52,7 @@ class NmAdapter : public Adapter {
   std::vector<int> EventDescriptors() const override;
   void ServiceEvents() override;
   bool Present() const override;
+  uint32_t Manager() const override;
 
  private:
   supplicant::StationCounters Stations();

@@ -2,10 +2,13 @@
 #include "networkmanager/NmClient.h"
 
 #include <NetworkManager.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
+#include <glib-unix.h>
+#include <net/if.h>
 #include <sys/eventfd.h>
 
 #include "networkmanager/NmConnection.h"
@@ -51,6 +54,21 @@ std::optional<AccessPointFacts> FactsOf(NMAccessPoint* ap) {
   facts.rsnFlags = nm_access_point_get_rsn_flags(ap);
   facts.maxBitrateKbps = nm_access_point_get_max_bitrate(ap);
   return facts;
+}
+
+// An action NetworkManager refused, to standard error; the error is freed.
+void Complain(const char* action, GError* failure) {
+  std::fprintf(stderr, "trelvaned: NetworkManager refused %s: %s\n", action,
+               failure != nullptr ? failure->message : "no reason given");
+  g_clear_error(&failure);
+}
+
+// The same access points, by BSSID, in the same order.
+bool SameNetworks(const std::vector<AccessPointFacts>& a, const std::vector<AccessPointFacts>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const AccessPointFacts& x, const AccessPointFacts& y) {
+                      return x.bssid == y.bssid && x.ssid == y.ssid;
+                    });
 }
 
 bool Present(const DeviceSnapshot& snapshot) {
@@ -136,6 +154,19 @@ void NmClient::Run(std::promise<std::string>* ready) {
       },
       this, nullptr);
   g_source_attach(refresh, context_);
+  GSource* auth = nullptr;
+  if (authWatch_.Open()) {
+    auth = g_unix_fd_source_new(authWatch_.Descriptor(), G_IO_IN);
+    g_source_set_callback(auth, G_SOURCE_FUNC(+[](gint, GIOCondition, gpointer self) -> gboolean {
+                            static_cast<NmClient*>(self)->ReadAuthRefusals();
+                            return G_SOURCE_CONTINUE;
+                          }),
+                          this, nullptr);
+    g_source_attach(auth, context_);
+  } else {
+    std::fprintf(stderr,
+                 "trelvaned: no nl80211 events; a refused authentication reads as a wrong key\n");
+  }
   FollowDevice();
   ready->set_value("");
 
@@ -143,6 +174,10 @@ void NmClient::Run(std::promise<std::string>* ready) {
 
   g_source_destroy(refresh);
   g_source_unref(refresh);
+  if (auth != nullptr) {
+    g_source_destroy(auth);
+    g_source_unref(auth);
+  }
   if (device_ != nullptr) {
     g_signal_handlers_disconnect_by_data(device_, this);
     g_object_unref(device_);
@@ -225,6 +260,7 @@ void NmClient::Publish() {
     next.stateReason = nm_device_get_state_reason(device_);
     next.hwAddress = ParseHardwareAddress(nm_device_get_hw_address(device_));
     next.activeAccessPoint = FactsOf(nm_device_wifi_get_active_access_point(wifi));
+    next.lastScan = nm_device_wifi_get_last_scan(wifi);
     const GPtrArray* aps = nm_device_wifi_get_access_points(wifi);
     for (guint i = 0; aps != nullptr && i < aps->len; ++i) {
       if (auto facts = FactsOf(static_cast<NMAccessPoint*>(g_ptr_array_index(aps, i)))) {
@@ -235,12 +271,26 @@ void NmClient::Publish() {
   bool presenceChanged = false;
   {
     std::lock_guard lock(mutex_);
-    next.listGeneration =
-        snapshot_.listGeneration + (next.accessPoints == snapshot_.accessPoints ? 0 : 1);
+    // The list changes as an adapter's does: with a scan's results, or when networks come or
+    // go; a strength that moved in between waits for the next scan.
+    if (next.lastScan == snapshot_.lastScan &&
+        SameNetworks(next.accessPoints, snapshot_.accessPoints)) {
+      next.accessPoints = std::move(snapshot_.accessPoints);
+      next.listGeneration = snapshot_.listGeneration;
+    } else {
+      next.listGeneration = snapshot_.listGeneration + 1;
+    }
     presenceChanged = Present(next) != Present(snapshot_);
     snapshot_ = std::move(next);
   }
   if (presenceChanged) Signal();
+}
+
+void NmClient::ReadAuthRefusals() {
+  const int ifindex = static_cast<int>(::if_nametoindex(iface_.c_str()));
+  const std::vector<uint16_t> refusals = authWatch_.ReadRefusals(ifindex);
+  std::lock_guard lock(mutex_);
+  for (uint16_t status : refusals) join_.AuthenticationRefused(status);
 }
 
 void NmClient::Signal() {
@@ -280,9 +330,7 @@ void NmClient::RequestScan() {
         [](GObject* source, GAsyncResult* result, gpointer) {
           GError* failure = nullptr;
           if (!nm_device_wifi_request_scan_finish(NM_DEVICE_WIFI(source), result, &failure)) {
-            std::fprintf(stderr, "trelvaned: NetworkManager refused the scan: %s\n",
-                         failure->message);
-            g_clear_error(&failure);
+            Complain("the scan", failure);
           }
         },
         nullptr);
@@ -352,6 +400,10 @@ void NmClient::OnActivated(NMActiveConnection* active, const char* error) {
 }
 
 void NmClient::LeaveOwnJoin() {
+  {
+    std::lock_guard lock(mutex_);
+    join_.Left();
+  }
   Post([this] { DeactivateOwn(); });
 }
 
@@ -366,15 +418,35 @@ void NmClient::DeactivateOwn() {
     listed |= g_ptr_array_index(actives, i) == own_;
   }
   if (listed) {
-    nm_client_deactivate_connection_async(client_, own_, nullptr, nullptr, nullptr);
+    nm_client_deactivate_connection_async(
+        client_, own_, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+          GError* failure = nullptr;
+          if (!nm_client_deactivate_connection_finish(NM_CLIENT(source), result, &failure)) {
+            Complain("leaving the join", failure);
+          }
+        },
+        nullptr);
   }
   g_clear_object(&own_);
 }
 
 void NmClient::SetWirelessEnabled(bool on) {
+  if (!on) {
+    std::lock_guard lock(mutex_);
+    join_.Left();
+  }
   Post([this, on] {
-    nm_client_dbus_set_property(client_, NM_DBUS_PATH, NM_DBUS_INTERFACE, "WirelessEnabled",
-                                g_variant_new_boolean(on), -1, nullptr, nullptr, nullptr);
+    nm_client_dbus_set_property(
+        client_, NM_DBUS_PATH, NM_DBUS_INTERFACE, "WirelessEnabled", g_variant_new_boolean(on), -1,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+          GError* failure = nullptr;
+          if (!nm_client_dbus_set_property_finish(NM_CLIENT(source), result, &failure)) {
+            Complain("switching the radio", failure);
+          }
+        },
+        nullptr);
   });
 }
 

@@ -23,6 +23,7 @@
 
 #include "Adapter.h"
 #include "networkmanager/ApElements.h"
+#include "networkmanager/AuthWatch.h"
 #include "networkmanager/ConnectionPlan.h"
 #include "networkmanager/JoinWatch.h"
 
@@ -43,6 +44,7 @@ struct DeviceSnapshot {
   std::optional<MacAddress> hwAddress;
   std::optional<AccessPointFacts> activeAccessPoint;
   std::vector<AccessPointFacts> accessPoints;
+  int64_t lastScan = -1;        // NetworkManager's LastScan (CLOCK_BOOTTIME ms), -1 for none
   uint64_t listGeneration = 0;  // counts changes of accessPoints
   bool wirelessEnabled = true;
   bool wirelessHardwareEnabled = true;
@@ -74,6 +76,7 @@ class NmClient {
   // A join refused before NetworkManager was asked.
   void Refuse(JoinFailure reason);
   // Deactivates the connection this service activated, if it is still active; no other.
+  // Its end is not a failed join.
   void LeaveOwnJoin();
   void SetWirelessEnabled(bool on);
 
@@ -88,6 +91,7 @@ class NmClient {
   void OnDeviceState(uint32_t newState, uint32_t reason);
   void OnActivated(NMActiveConnection* active, const char* error);
   void Signal();
+  void ReadAuthRefusals();
 
   static void OnClientChanged(void* object, void* spec, void* self);
   static void OnDeviceListChanged(NMClient* client, NMDevice* device, void* self);
@@ -105,9 +109,10 @@ class NmClient {
   // Owned by the libnm thread.
   NMClient* client_ = nullptr;
   NMDevice* device_ = nullptr;
+  AuthWatch authWatch_;
   NMActiveConnection* own_ = nullptr;  // the join this service activated last
-  int activationsInFlight_ = 0;         // joins asked for and not yet answered
-  bool leaveWhenActivated_ = false;     // the join was left before it was answered
+  int activationsInFlight_ = 0;        // joins asked for and not yet answered
+  bool leaveWhenActivated_ = false;    // the join was left before it was answered
 
   mutable std::mutex mutex_;
   DeviceSnapshot snapshot_;

@@ -2,6 +2,7 @@
 #include "supplicant/BssEntries.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "driver/DriverRecords.h"
@@ -88,10 +89,12 @@ std::optional<BssRecord> ParseBssReply(std::string_view reply) {
                      : std::nullopt;
     if (bytes) bss.capabilities = static_cast<uint16_t>((*bytes)[0] << 8 | (*bytes)[1]);
   }
-  if (auto tsf = fields.find("tsf"); tsf != fields.end() && tsf->second.size() == 16) {
-    if (auto bytes = DecodeHex(tsf->second)) {
-      for (uint8_t byte : *bytes) bss.tsf = bss.tsf << 8 | byte;
-    }
+  // wpa_supplicant prints the timestamp in decimal ("tsf=0000001234567890", zero-padded).
+  if (auto tsf = fields.find("tsf"); tsf != fields.end()) {
+    uint64_t value = 0;
+    const char* end = tsf->second.data() + tsf->second.size();
+    auto [last, fault] = std::from_chars(tsf->second.data(), end, value);
+    if (fault == std::errc() && last == end) bss.tsf = value;
   }
   return bss;
 }

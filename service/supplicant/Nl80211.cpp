@@ -83,6 +83,10 @@ int ParseStation(nl_msg* msg, void* context) {
   sum->txFailed += Counter(info, NL80211_STA_INFO_TX_FAILED, -1);
   sum->beaconLoss += Counter(info, NL80211_STA_INFO_BEACON_LOSS, -1);
   sum->rxDropped += Counter(info, -1, NL80211_STA_INFO_RX_DROP_MISC);
+  if (info[NL80211_STA_INFO_SIGNAL] != nullptr && nla_len(info[NL80211_STA_INFO_SIGNAL]) >= 1) {
+    const int32_t dbm = static_cast<int8_t>(nla_get_u8(info[NL80211_STA_INFO_SIGNAL]));
+    sum->signalDbm = std::max(sum->signalDbm.value_or(dbm), dbm);
+  }
   if (info[NL80211_STA_INFO_TX_BITRATE] != nullptr) {
     nlattr* rate[NL80211_RATE_INFO_MAX + 1] = {};
     if (nla_parse_nested(rate, NL80211_RATE_INFO_MAX, info[NL80211_STA_INFO_TX_BITRATE], nullptr) ==
@@ -187,17 +191,20 @@ std::optional<StationCounters> Nl80211::Stations(int ifindex) {
   return sum;
 }
 
+uint32_t KernelThreshold(uint32_t ndisValue, uint32_t off, bool even) {
+  if (ndisValue >= off) return kThresholdOff;
+  return even ? ndisValue & ~1u : ndisValue;
+}
+
 int Nl80211::SetRtsThreshold(int ifindex, uint32_t bytes) {
   nl_msg* msg = NewMessage(NL80211_CMD_SET_WIPHY, 0, ifindex);
-  if (msg != nullptr)
-    nla_put_u32(msg, NL80211_ATTR_WIPHY_RTS_THRESHOLD, bytes == 0 ? kThresholdOff : bytes);
+  if (msg != nullptr) nla_put_u32(msg, NL80211_ATTR_WIPHY_RTS_THRESHOLD, bytes);
   return Execute(msg, nullptr, nullptr);
 }
 
 int Nl80211::SetFragmentationThreshold(int ifindex, uint32_t bytes) {
   nl_msg* msg = NewMessage(NL80211_CMD_SET_WIPHY, 0, ifindex);
-  if (msg != nullptr)
-    nla_put_u32(msg, NL80211_ATTR_WIPHY_FRAG_THRESHOLD, bytes == 0 ? kThresholdOff : bytes);
+  if (msg != nullptr) nla_put_u32(msg, NL80211_ATTR_WIPHY_FRAG_THRESHOLD, bytes);
   return Execute(msg, nullptr, nullptr);
 }
 

@@ -29,7 +29,12 @@ struct StationCounters {
   uint64_t beaconLoss = 0;
   uint64_t rxDropped = 0;
   uint32_t txBitrate100k = 0;  // the fastest station's last transmit rate, 100 kbit/s units
+  std::optional<int32_t> signalDbm;  // the strongest station's last signal, where reported
 };
+
+// The kernel's value for an NDIS threshold: `off` and above switch it off (UINT32_MAX),
+// every other value is kept, 0 included (every frame); `even` rounds down to an even size.
+uint32_t KernelThreshold(uint32_t ndisValue, uint32_t off, bool even);
 
 class Nl80211 {
  public:
@@ -45,6 +50,7 @@ class Nl80211 {
   std::optional<StationCounters> Stations(int ifindex);
 
   // 0 turns the threshold off (the NDIS values 2347 and 2346 mean off).
+  // `bytes` as the kernel takes it: UINT32_MAX switches the threshold off.
   int SetRtsThreshold(int ifindex, uint32_t bytes);
   int SetFragmentationThreshold(int ifindex, uint32_t bytes);
   int SetTxPowerLimit(int ifindex, int32_t mbm);

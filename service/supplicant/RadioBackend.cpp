@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <sys/timerfd.h>
 
 #include "driver/DriverRecords.h"
+#include "engine/WirelessTables.h"
 #include "supplicant/ReplyText.h"
 
 namespace service::supplicant {
@@ -23,9 +25,18 @@ constexpr size_t kMaxBssEntries = 256;
 constexpr auto kSignalFreshness = std::chrono::milliseconds(500);
 // While the interface or wpa_supplicant is missing, it is looked for this often.
 constexpr long kRetryMilliseconds = 500;
-// A scan request is answered when the sweep is done, as the adapter's is, so that the list
-// read right after it is the new one; the wait stays below the utility's 3-second bound.
-constexpr auto kScanAnswerLimit = std::chrono::milliseconds(2500);
+// While wpa_supplicant is attached, it is PINGed this often: a crash shows no other way.
+constexpr long kWatchMilliseconds = 2000;
+// A client request waits on wpa_supplicant this long at most, all its commands together;
+// the loop serves the other clients only between requests, so one queued behind another
+// still gets its answer within a second.
+constexpr auto kRequestBudget = std::chrono::milliseconds(800);
+// A command of the backend's own (event handling, the watch) waits this long at most.
+constexpr auto kBackgroundLimit = std::chrono::milliseconds(500);
+// A walk of wpa_supplicant's BSS list ends after this long, finished or not.
+constexpr auto kWalkLimit = std::chrono::milliseconds(1000);
+// Events handled in one go; a flood of them leaves the loop free for clients in between.
+constexpr size_t kEventBatch = 64;
 // The service is published with the first sweeps' list, as a freshly plugged adapter has
 // one; sweeps that take longer than this in all publish it with what they found.
 constexpr auto kFirstSweepLimit = std::chrono::milliseconds(12000);
@@ -36,6 +47,35 @@ bool KernelAccepted(int result, const char* what) {
   if (result == 0) return true;
   std::fprintf(stderr, "trelvaned: %s: %s\n", what, std::strerror(-result));
   return false;
+}
+
+// "freq=2412,2417,...,2484": the sweep covers the adapter's band only, 802.11b/g.
+std::string BandFrequencies() {
+  std::string list = "freq=";
+  for (uint32_t channel = 1; channel <= 14; ++channel) {
+    if (channel > 1) list += ",";
+    list += std::to_string(ChannelFrequencyKhz(channel) / 1000);
+  }
+  return list;
+}
+
+// Whether the adapter's channel table knows the frequency: the utility can show no other.
+bool InChannelTable(uint32_t mhz) {
+  return mhz < 100000 && FrequencyToChannel(MhzToKhz(mhz)) >= 0;
+}
+
+// wpa_supplicant's LINKSPEED is whole Mbps; 802.11b's 5.5 Mbps arrives as 5, a rate that
+// does not exist. In units of 500 kbit/s.
+uint32_t HalfMbpsUnits(uint32_t mbps) {
+  return mbps == 5 ? 11 : mbps * 2;
+}
+
+// The id of a BSS reply asked for with only its id ("id=N").
+std::optional<uint32_t> IdField(const std::string& reply) {
+  auto fields = ParseKeyValueLines(reply);
+  auto id = ParseInteger(fields["id"]);
+  if (!id || *id < 0 || *id > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(*id);
 }
 
 uint64_t Since(uint64_t now, uint64_t base) {
@@ -51,6 +91,7 @@ RadioBackend::RadioBackend(RadioOptions options)
 }
 
 RadioBackend::~RadioBackend() {
+  requestDeadline_.reset();
   ForgetOwnNetwork();
   wpa_.Close();
   supplicant_.Stop();
@@ -74,12 +115,49 @@ bool RadioBackend::Start(std::string* error) {
 }
 
 void RadioBackend::ArmRetry(bool on) {
+  // Off, it still watches an attached wpa_supplicant.
+  const long period = on ? kRetryMilliseconds : wpa_.IsOpen() ? kWatchMilliseconds : 0;
   itimerspec schedule{};
-  if (on) {
-    schedule.it_value.tv_nsec = kRetryMilliseconds * 1000000;
-    schedule.it_interval = schedule.it_value;
-  }
+  schedule.it_value.tv_sec = period / 1000;
+  schedule.it_value.tv_nsec = (period % 1000) * 1000000;
+  schedule.it_interval = schedule.it_value;
   ::timerfd_settime(retryTimerFd_, 0, &schedule, nullptr);
+}
+
+void RadioBackend::BeginRequest() {
+  requestDeadline_ = std::chrono::steady_clock::now() + kRequestBudget;
+  // The results of a sweep a client asked for that ends late go into the list the next
+  // request reads (the utility reads it 2 s after the scan request).
+  if (sweepAwaited_ && wpa_.IsOpen()) {
+    sweepAwaited_ = false;
+    AwaitSweepResults(*requestDeadline_);
+  }
+}
+
+std::optional<std::string> RadioBackend::Ask(const std::string& command) {
+  auto limit = kBackgroundLimit;
+  if (requestDeadline_) {
+    limit = std::min(limit * 2, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    *requestDeadline_ - std::chrono::steady_clock::now()));
+    if (limit.count() <= 0) return std::nullopt;  // the request's budget is spent
+  }
+  auto reply = wpa_.Request(command, limit);
+  if (wpa_.Lost()) LoseSupplicant();
+  return reply;
+}
+
+bool RadioBackend::AskOk(const std::string& command) {
+  auto reply = Ask(command);
+  return reply && reply->starts_with("OK");
+}
+
+void RadioBackend::CheckSupplicant() {
+  if (!wpa_.IsOpen()) return;
+  auto reply = Ask("PING");
+  if (reply && !reply->starts_with("PONG")) {
+    std::fprintf(stderr, "trelvaned: wpa_supplicant answered PING with \"%s\"\n",
+                 reply->substr(0, reply->find('\n')).c_str());
+  }
 }
 
 bool RadioBackend::Present() const {
@@ -93,15 +171,14 @@ std::vector<int> RadioBackend::EventDescriptors() const {
 }
 
 void RadioBackend::ServiceEvents() {
+  requestDeadline_.reset();  // no client request is in progress
   linkWatch_.Drain();
   uint64_t expirations = 0;
-  while (::read(retryTimerFd_, &expirations, sizeof(expirations)) > 0) {
-  }
+  bool timerFired = false;
+  while (::read(retryTimerFd_, &expirations, sizeof(expirations)) > 0) timerFired = true;
   const bool wasOpen = wpa_.IsOpen();
-  bool lost = false;
-  for (const std::string& event : wpa_.ReadEvents(&lost)) HandleEvent(event);
-  if (listStale_ && wpa_.IsOpen()) RefreshScanList();
-  if (lost) LoseSupplicant();
+  HandleWaitingEvents();
+  if (timerFired && wpa_.IsOpen()) CheckSupplicant();
   // A wpa_supplicant that just said goodbye is not called again at once: the retry timer
   // looks for its successor.
   if (wasOpen && !wpa_.IsOpen()) return;
@@ -148,7 +225,7 @@ void RadioBackend::ConnectSupplicant() {
   }
   link_.reset();
   tracker_.Disconnected();
-  auto state = wpa_.Request("STATUS");
+  auto state = Ask("STATUS");
   if (state && ParseKeyValueLines(*state)["wpa_state"] == "COMPLETED") FetchLink();
   RefreshScanList();
   // A fresh wpa_supplicant knows no networks yet; like a freshly plugged adapter, the
@@ -163,29 +240,39 @@ void RadioBackend::ConnectSupplicant() {
   }
 }
 
-RadioBackend::SweepOutcome RadioBackend::Sweep(std::chrono::milliseconds limit) {
-  auto reply = wpa_.Request("SCAN");
+bool RadioBackend::StartSweep() {
+  auto reply = Ask("SCAN " + BandFrequencies());
   // FAIL-BUSY: a scan is already running, and its results are what the caller wants.
-  if (!reply || !(reply->starts_with("OK") || reply->starts_with("FAIL-BUSY"))) {
-    return SweepOutcome::kRefused;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  return reply && (reply->starts_with("OK") || reply->starts_with("FAIL-BUSY"));
+}
+
+RadioBackend::SweepOutcome RadioBackend::Sweep(std::chrono::milliseconds limit) {
+  if (!StartSweep()) return SweepOutcome::kRefused;
+  return AwaitSweepResults(std::chrono::steady_clock::now() + limit) ? SweepOutcome::kDone
+                                                                     : SweepOutcome::kTimedOut;
+}
+
+bool RadioBackend::AwaitSweepResults(std::chrono::steady_clock::time_point deadline) {
   while (wpa_.IsOpen()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd wait{wpa_.EventDescriptor(), POLLIN, 0};
     if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0) continue;
-    bool lost = false;
-    bool done = false;
-    for (const std::string& event : wpa_.ReadEvents(&lost)) {
-      done |= HandleEvent(event).scanResults;
-    }
-    if (listStale_ && wpa_.IsOpen()) RefreshScanList();
-    if (lost) LoseSupplicant();
-    if (done) return SweepOutcome::kDone;
+    if (HandleWaitingEvents()) return true;
   }
-  return SweepOutcome::kTimedOut;
+  return false;
+}
+
+bool RadioBackend::HandleWaitingEvents() {
+  bool lost = false;
+  bool results = false;
+  for (const std::string& event : wpa_.ReadEvents(kEventBatch, &lost)) {
+    results |= HandleEvent(event).scanResults;
+  }
+  if (listStale_ && wpa_.IsOpen()) RefreshScanList();
+  if (lost) LoseSupplicant();
+  return results;
 }
 
 void RadioBackend::LoseSupplicant() {
@@ -215,6 +302,7 @@ EventEffect RadioBackend::HandleEvent(const std::string& event) {
   }
   if (effect.scanStarted) sweepRunning_ = true;
   if (effect.scanEnded) sweepRunning_ = false;
+  if (effect.scanResults) sweepAwaited_ = false;
   // A network wpa_supplicant dropped (aged out, or a BSS_FLUSH) leaves the list too, so
   // that the list never offers what wpa_supplicant can no longer join. The list is read
   // once per batch of events: a flush removes every network, each with its own event.
@@ -224,7 +312,7 @@ EventEffect RadioBackend::HandleEvent(const std::string& event) {
 }
 
 void RadioBackend::FetchLink() {
-  auto reply = wpa_.Request("STATUS");
+  auto reply = Ask("STATUS");
   if (!reply) return;
   auto fields = ParseKeyValueLines(*reply);
   auto bssid = ParseMac(fields["bssid"]);
@@ -242,19 +330,51 @@ void RadioBackend::FetchLink() {
 }
 
 void RadioBackend::RefreshScanList() {
-  listStale_ = false;
-  std::vector<BssRecord> list;
-  auto reply = wpa_.Request("BSS FIRST");
-  while (reply && list.size() < kMaxBssEntries) {
-    auto bss = ParseBssReply(*reply);
-    if (!bss) break;
-    list.push_back(std::move(*bss));
-    reply = wpa_.Request("BSS NEXT-" + std::to_string(list.back().id));
-  }
-  bssList_ = std::move(list);
+  auto list = WalkBssList();
+  // An unfinished walk keeps the list served so far, and the next batch of events or list
+  // read tries again.
+  listStale_ = !list.has_value();
+  if (!list) return;
+  bssList_ = std::move(*list);
   std::vector<std::vector<uint8_t>> entries;
   for (const BssRecord& bss : bssList_) entries.push_back(BuildRadioScanEntry(bss));
   networks_.Replace(std::move(entries));
+}
+
+std::optional<std::vector<BssRecord>> RadioBackend::WalkBssList() {
+  const auto deadline = std::chrono::steady_clock::now() + kWalkLimit;
+  std::vector<BssRecord> list;
+  std::vector<uint32_t> seen;
+  std::string command = "BSS FIRST";
+  while (seen.size() < kMaxBssEntries) {
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    auto reply = Ask(command);
+    if (!reply) return std::nullopt;
+    if (reply->empty() || reply->starts_with("FAIL")) break;  // the end of the list
+    std::optional<uint32_t> id;
+    if (auto bss = ParseBssReply(*reply)) {
+      id = bss->id;
+      // Only the channels of the adapter's table: the utility shows no other.
+      if (InChannelTable(bss->frequencyMhz) &&
+          std::find(seen.begin(), seen.end(), bss->id) == seen.end()) {
+        list.push_back(std::move(*bss));
+      }
+    } else {
+      // An entry that cannot be read (its elements overflow the reply, say) is skipped: the
+      // walk goes on from its id.
+      id = BssIdOnly(command);
+    }
+    // A list that repeats itself ends here.
+    if (!id || std::find(seen.begin(), seen.end(), *id) != seen.end()) break;
+    seen.push_back(*id);
+    command = "BSS NEXT-" + std::to_string(*id);
+  }
+  return list;
+}
+
+std::optional<uint32_t> RadioBackend::BssIdOnly(const std::string& command) {
+  auto reply = Ask(command + " MASK=0x1");
+  return reply ? IdField(*reply) : std::nullopt;
 }
 
 const RadioBackend::SignalSample& RadioBackend::Sample() {
@@ -263,13 +383,13 @@ const RadioBackend::SignalSample& RadioBackend::Sample() {
   SignalSample sample;
   sample.taken = now;
   if (link_) {
-    if (auto reply = wpa_.Request("SIGNAL_POLL")) {
+    if (auto reply = Ask("SIGNAL_POLL")) {
       auto fields = ParseKeyValueLines(*reply);
       auto rssi = ParseInteger(fields["RSSI"]);
       auto speed = ParseInteger(fields["LINKSPEED"]);
       if (rssi && *rssi >= -200 && *rssi <= 0) sample.rssiDbm = static_cast<int32_t>(*rssi);
       if (speed && *speed >= 0 && *speed <= 100000) {
-        sample.linkSpeedMbps = static_cast<uint32_t>(*speed);
+        sample.txRateUnits = HalfMbpsUnits(static_cast<uint32_t>(*speed));
       }
     }
   }
@@ -321,8 +441,9 @@ LinkSignal RadioBackend::Signal() {
   const SignalSample& sample = Sample();
   LinkSignal signal;
   signal.rssiDbm = sample.rssiDbm;
-  signal.txRate = sample.linkSpeedMbps * 2;  // units of 500 kbit/s
-  if (signal.txRate == 0) signal.txRate = StationTraffic().txBitrate100k / 5;
+  // The kernel's rate (100 kbit/s units) is exact; wpa_supplicant's is whole Mbps.
+  const uint32_t kernelRate = StationTraffic().txBitrate100k;
+  signal.txRate = kernelRate != 0 ? kernelRate / 5 : sample.txRateUnits;
   return signal;
 }
 
@@ -372,13 +493,16 @@ bool RadioBackend::RadioOn() const {
 
 bool RadioBackend::Scan() {
   if (!RadioOn()) return false;
-  // A sweep still running when the wait ends finishes later; its list then replaces this one.
-  return Sweep(kScanAnswerLimit) != SweepOutcome::kRefused;
+  // Answered as soon as wpa_supplicant takes the request; the next request waits for the
+  // sweep's results when they are late.
+  if (!StartSweep()) return false;
+  sweepAwaited_ = true;
+  return true;
 }
 
 void RadioBackend::ForgetOwnNetwork() {
   if (!ownNetworkId_) return;
-  wpa_.Request("REMOVE_NETWORK " + std::to_string(*ownNetworkId_));
+  Ask("REMOVE_NETWORK " + std::to_string(*ownNetworkId_));
   ownNetworkId_.reset();
 }
 
@@ -390,22 +514,22 @@ bool RadioBackend::Join(const JoinTarget& target, const JoinSettings& settings) 
   const NetworkBlock block = BuildNetworkBlock(settings, target);
   if (block.refusal) {
     // The old link goes, as it would on the adapter, and the reason is there to read.
-    wpa_.Request("DISCONNECT");
+    Ask("DISCONNECT");
     tracker_.Refused(*block.refusal);
     return false;
   }
   ForgetOwnNetwork();
-  auto added = wpa_.Request("ADD_NETWORK");
+  auto added = Ask("ADD_NETWORK");
   auto id =
       added ? ParseInteger(std::string_view(*added).substr(0, added->find('\n'))) : std::nullopt;
-  if (!id || *id < 0) {
+  if (!id || *id < 0 || *id > INT_MAX) {
     tracker_.Refused(JoinFailure::kUnknown);
     return false;
   }
   ownNetworkId_ = static_cast<int>(*id);
   const std::string prefix = "SET_NETWORK " + std::to_string(*id) + " ";
   for (const auto& [field, value] : block.fields) {
-    if (!wpa_.RequestOk(prefix + field + " " + value)) {
+    if (!AskOk(prefix + field + " " + value)) {
       // Secret values are never written out; the field's name says enough.
       std::fprintf(stderr, "trelvaned: wpa_supplicant refused the network's %s%s\n", field.c_str(),
                    IsSecretField(field) ? "" : (" " + value).c_str());
@@ -419,13 +543,13 @@ bool RadioBackend::Join(const JoinTarget& target, const JoinSettings& settings) 
   // The join goes ahead of a sweep still running (a rescan whose answer timed out): the
   // association would otherwise wait for the rest of the band. The sweep's partial list
   // still arrives.
-  if (sweepRunning_) wpa_.Request("ABORT_SCAN");
+  if (sweepRunning_) Ask("ABORT_SCAN");
   // When wpa_supplicant has to scan before it associates, its first scan covers only the
   // channel the list shows the network on; later scans, if that one misses, cover the band.
   std::string select = "SELECT_NETWORK " + std::to_string(*id);
   if (const auto frequency = TargetFrequency(target))
     select += " freq=" + std::to_string(*frequency);
-  if (!wpa_.RequestOk(select)) {
+  if (!AskOk(select)) {
     ForgetOwnNetwork();
     tracker_.Refused(JoinFailure::kUnknown);
     return false;
@@ -449,7 +573,7 @@ std::optional<uint32_t> RadioBackend::TargetFrequency(const JoinTarget& target) 
 
 bool RadioBackend::Disassociate() {
   ForgetOwnNetwork();
-  return wpa_.RequestOk("DISCONNECT");
+  return AskOk("DISCONNECT");
 }
 
 bool RadioBackend::SetRadio(bool on) {
@@ -474,7 +598,7 @@ std::optional<uint32_t> RadioBackend::SetThreshold(uint32_t value, bool rts) {
   const uint32_t off = rts ? 2347 : 2346;
   if (!rts && value < 256) return std::nullopt;
   if (!haveNl80211_ || ifindex_ == 0) return std::nullopt;
-  const uint32_t bytes = value >= off ? 0 : (rts ? value : value & ~1u);
+  const uint32_t bytes = KernelThreshold(value, off, !rts);
   const int result = rts ? nl80211_.SetRtsThreshold(ifindex_, bytes)
                          : nl80211_.SetFragmentationThreshold(ifindex_, bytes);
   if (!KernelAccepted(result, rts ? "RTS threshold" : "fragmentation threshold")) {

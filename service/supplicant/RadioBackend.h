@@ -68,9 +68,12 @@ class RadioBackend : public Adapter {
   bool ApplyRates(const DesiredRates& rates) override;
 
   void PowerUp() override;
+  // Starts the request's budget for waits on wpa_supplicant.
+  void BeginRequest() override;
   std::vector<int> EventDescriptors() const override;
   void ServiceEvents() override;
   bool Present() const override;
+  uint32_t Manager() const override { return kManagerWpaSupplicant; }
 
  private:
   struct Link {
@@ -81,7 +84,7 @@ class RadioBackend : public Adapter {
   struct SignalSample {
     std::chrono::steady_clock::time_point taken;
     int32_t rssiDbm = -100;
-    uint32_t linkSpeedMbps = 0;
+    uint32_t txRateUnits = 0;  // 500 kbit/s
   };
 
   // A threshold for the kernel; the value the adapter then reports, nullopt when refused.
@@ -100,11 +103,30 @@ class RadioBackend : public Adapter {
   // again once the events at hand are handled.
   EventEffect HandleEvent(const std::string& event);
   enum class SweepOutcome { kRefused, kTimedOut, kDone };
+  // Asks for a scan of the adapter's band; false when wpa_supplicant refused or did not answer.
+  bool StartSweep();
   // Asks for a scan and waits, at most `limit`, for its results, handling every event that
   // arrives meanwhile.
   SweepOutcome Sweep(std::chrono::milliseconds limit);
+  // Handles the events that arrive until a sweep's results are in or `deadline` passes;
+  // true when the results came.
+  bool AwaitSweepResults(std::chrono::steady_clock::time_point deadline);
+  // Handles at most one batch of waiting events; true when a sweep's results were among them.
+  bool HandleWaitingEvents();
   void FetchLink();
   void RefreshScanList();
+  // Walks wpa_supplicant's BSS list; nullopt when the walk could not finish in time.
+  std::optional<std::vector<BssRecord>> WalkBssList();
+  // The id of the entry that `command` names, asked for without its elements.
+  std::optional<uint32_t> BssIdOnly(const std::string& command);
+  // One command to wpa_supplicant. Inside a client request every wait shares the request's
+  // budget; otherwise each waits at most kBackgroundLimit. A wpa_supplicant found gone is
+  // let go at once, and the retry timer looks for it again.
+  std::optional<std::string> Ask(const std::string& command);
+  bool AskOk(const std::string& command);
+  // PING on the retry timer: a wpa_supplicant that crashed (and maybe restarted on the same
+  // path) no longer takes commands on the old connection.
+  void CheckSupplicant();
   const SignalSample& Sample();
   StationCounters StationTraffic();
   void ArmRetry(bool on);
@@ -120,7 +142,10 @@ class RadioBackend : public Adapter {
   int ifindex_ = 0;
   bool lostOnce_ = false;      // the adapter has been gone since the start
   bool sweepRunning_ = false;  // wpa_supplicant said a scan started and not yet that it ended
-  bool listStale_ = false;     // events since the last read of the list changed it
+  bool sweepAwaited_ = false;  // a client asked for a scan whose results have not come yet
+  // While a client request is served: when its waits on wpa_supplicant must end.
+  std::optional<std::chrono::steady_clock::time_point> requestDeadline_;
+  bool listStale_ = false;  // events since the last read of the list changed it
 
   uint32_t radioOn_ = 1;  // when the interface has no rfkill entry
   bool eepromError_ = false;

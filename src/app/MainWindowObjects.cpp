@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/KeyboardShortcuts.h"
+#include "app/ManagerNotice.h"
 #include "app/StatusBarPresenter.h"
 #include "app/WindowGeometry.h"
 #include "app/ZvConfig7100Controller.h"
@@ -49,11 +50,13 @@ std::string FileName(const std::string& path) {
 
 // Tells the user that a preference file that could not be read was kept aside before a new
 // one took its place. Each refused file is kept aside once, so this is said once for it.
+// The save that kept it aside may run inside a supervision tick: the notice waits for the
+// user without holding that tick or the ones after it.
 void AlertKeptAside(platform::AlertPanel& alerts, const platform::KeptAsideFile& file) {
   const std::string name = FileName(file.path);
-  alerts.Run("A preference file could not be read.",
-             name + " could not be read: " + file.reason + ". It has been kept unchanged as " +
-                 file.keptAs + ", and a new " + name + " has been written in its place.");
+  alerts.Notify("A preference file could not be read.",
+                name + " could not be read: " + file.reason + ". It has been kept unchanged as " +
+                    file.keptAs + ", and a new " + name + " has been written in its place.");
 }
 
 // Puts a page controller's widget into its tab page, inside a scroll area: on a small
@@ -102,7 +105,8 @@ MainWindowObjects::~MainWindowObjects() {
   // A window that goes without being closed (the program quits) still keeps its place.
   if (window_->isVisible()) geometry_->Save();
   // The controllers are children of the window and hold references into the context:
-  // they go first.
+  // they go first. The notice goes with the window: the adapter no longer reports to it.
+  adapter_->SetSetFailureReport({});
   window_.reset();
 }
 
@@ -147,6 +151,9 @@ void MainWindowObjects::ConnectOutlets() {
   outlets_.ProfileEditor->setOutlets(outlets_);
   outlets_.WEPSetting->setOutlets(outlets_);
   outlets_.HiddenSSID->setOutlets(outlets_);
+  // A profile's Last Connected time follows what the driver reports about the link.
+  QObject::connect(outlets_.LinkStatusPage, &LinkStatusPageController::AssociationReported,
+                   outlets_.ProfilePage, &ProfilePageController::NoteAssociation);
 }
 
 void MainWindowObjects::Awake() {
@@ -170,6 +177,12 @@ void MainWindowObjects::InstallWindowBehaviour(const Options& options) {
   InstallKeyboardShortcuts(
       outlets_, options.quit ? options.quit : [] { QCoreApplication::quit(); });
   adapter_->SetScanWait([this](uint32_t ticks) { ScanWait(ticks); });
+  managerNotice_ = new ManagerNotice(
+      ManagerNotice::AskThrough(*adapter_),
+      [events = events_.get()](const QString& text) { emit events->statusMessage(text); },
+      window_.get());
+  adapter_->SetSetFailureReport(
+      [notice = managerNotice_](uint32_t oid) { notice->NoteSetFailed(oid); });
 }
 
 void MainWindowObjects::ScanWait(uint32_t ticks) {

@@ -14,6 +14,7 @@
 #include "pages/AppContext.h"
 
 class QMainWindow;
+class ManagerNotice;
 class StatusBarPresenter;
 class WindowGeometryKeeper;
 namespace Ui {
@@ -73,6 +74,7 @@ class MainWindowObjects {
   Outlets outlets_;
   // Children of the window.
   StatusBarPresenter* statusBar_ = nullptr;
+  ManagerNotice* managerNotice_ = nullptr;
   WindowGeometryKeeper* geometry_ = nullptr;
   platform::VisibleFocusFrame* focusFrame_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/StatusBarPresenter.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -11,13 +12,13 @@ namespace status = platform::status;
 
 StatusBarPresenter::StatusBarPresenter(QStatusBar* bar, platform::ConnectionEvents& events,
                                        QObject* parent)
-    : QObject(parent), bar_(bar), standing_(new QLabel(bar)) {
+    : QObject(parent), bar_(bar), label_(new QLabel(bar)) {
   bar_->setObjectName(QStringLiteral("StatusBar"));
   bar_->setAccessibleName(QStringLiteral("StatusBar"));
-  standing_->setObjectName(QStringLiteral("StatusText"));
-  standing_->setAccessibleName(QStringLiteral("StatusText"));
-  // A temporary message hides the normal widgets, so the activity shows over this label.
-  bar_->addWidget(standing_, 1);
+  label_->setObjectName(QStringLiteral("StatusText"));
+  // No fixed accessible name: the label's name is its text, the message itself.
+  label_->setAccessibleDescription(QStringLiteral("Status"));
+  bar_->addWidget(label_, 1);
 
   connect(&events, &platform::ConnectionEvents::statusMessage, this,
           &StatusBarPresenter::OnStatusMessage);
@@ -34,21 +35,31 @@ StatusBarPresenter::StatusBarPresenter(QStatusBar* bar, platform::ConnectionEven
 }
 
 QString StatusBarPresenter::Text() const {
-  const QString activity = bar_->currentMessage();
-  return activity.isEmpty() ? standing_->text() : activity;
+  return label_->text();
 }
 
 void StatusBarPresenter::OnStatusMessage(const QString& text) {
   if (text.isEmpty()) {
-    bar_->clearMessage();
+    activity_.clear();
+    ShowCurrent();
   } else if (text == status::Scanning()) {
-    bar_->showMessage(text);
-    bar_->repaint();  // the scan wait holds the event loop: paint the message now
+    activity_ = text;
+    ShowCurrent();
+    label_->repaint();  // the scan wait holds the event loop: paint the message now
   } else {
     ShowStanding(text);
   }
 }
 
 void StatusBarPresenter::ShowStanding(const QString& text) {
-  standing_->setText(text);
+  standing_ = text;
+  ShowCurrent();
+}
+
+void StatusBarPresenter::ShowCurrent() {
+  const QString& text = activity_.isEmpty() ? standing_ : activity_;
+  if (text == label_->text()) return;
+  label_->setText(text);
+  QAccessibleEvent changed(label_, QAccessible::NameChanged);
+  announce_(&changed);
 }

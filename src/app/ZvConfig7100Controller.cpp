@@ -85,6 +85,11 @@ void ZvConfig7100Controller::OnTimer() {
   adapter.OidQueryInformation(ZX_OID_802_11_QUERY_REAPPLY_REQUEST, &reapplyRequest,
                               sizeof reapplyRequest, &returned);
   if ((reapplyRequest & 0xFF) == 1) HonourReapplyRequest();
+  // A service that ran out of time now is not "no adapter": it is there and does not answer.
+  if (timeoutLatch_.Tripped()) {
+    WaitForTheServiceToAnswer();
+    return;
+  }
 
   using State = DeviceStatusReporter::State;
   if (reachable) {

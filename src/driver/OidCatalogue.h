@@ -46,6 +46,12 @@ inline constexpr uint32_t ZX_OID_VERSION_INFO = 0x0D710119;
 // catalogue; a driver that does not know one answers "unsupported".
 // How the driver's last join went (State, Reason, Detail).
 inline constexpr uint32_t ZX_OID_802_11_LAST_JOIN_RESULT = 0x0D71F001;
+// Which manager serves the adapter (4 bytes): one of the values below.
+inline constexpr uint32_t ZX_OID_802_11_MANAGER = 0x0D71F002;
+inline constexpr uint32_t kManagerDriver = 0;  // the driver itself: every setting is its own
+inline constexpr uint32_t kManagerNetworkManager =
+    1;  // settings it does not offer are not available
+inline constexpr uint32_t kManagerWpaSupplicant = 2;
 
 // The largest request buffer of the catalogue.
 inline constexpr uint32_t kMaxOidBufferSize = 4096;

@@ -210,7 +210,9 @@ bool ZX7100Access::OidQueryInformation(uint32_t oid, void* buffer, uint32_t leng
 bool ZX7100Access::OidSetInformation(uint32_t oid, void* buffer, uint32_t length, uint32_t* pReturn,
                                      uint32_t /*retry*/) {
   TraceEntry("OidSetInformation");
-  return Request(oid | OID_SET_FLAG, buffer, length, pReturn, /*keepAnswer=*/false);
+  const bool done = Request(oid | OID_SET_FLAG, buffer, length, pReturn, /*keepAnswer=*/false);
+  if (!done && setFailureReport_) setFailureReport_(oid);
+  return done;
 }
 
 bool ZX7100Access::InitCard() {

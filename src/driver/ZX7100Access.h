@@ -36,6 +36,9 @@ class ZX7100Access {
   // Both may be null/empty (the default): no latch, reasons dropped.
   void SetTimeoutLatch(RequestTimeoutLatch* latch) { timeoutLatch_ = latch; }
   void SetDistrustReport(DistrustReport report) { distrustReport_ = std::move(report); }
+  // Told the OID of every set that failed; nothing is told by default.
+  using SetFailureReport = std::function<void(uint32_t oid)>;
+  void SetSetFailureReport(SetFailureReport report) { setFailureReport_ = std::move(report); }
 
   // Finds the last registered service of the driver class into currentDevice/dataService.
   bool SearchDevice();
@@ -90,6 +93,7 @@ class ZX7100Access {
   ScanWait scanWait_;
   RequestTimeoutLatch* timeoutLatch_ = nullptr;
   DistrustReport distrustReport_;
+  SetFailureReport setFailureReport_;
   std::string lastDistrust_;
   // Whether the last request's connection carried whole answers (of any status).
   bool lastRequestAnswered_ = false;

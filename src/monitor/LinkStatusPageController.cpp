@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitor/LinkStatusPageController.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -125,6 +126,7 @@ void LinkStatusPageController::ShowUnlinked(const QString& status) {
   history_.RecordUnlinked(now);
   historyChart_->Show(history_, now);
   emit LinkShown(status, QString(), 0);
+  emit AssociationReported(false, QByteArray());
 }
 
 void LinkStatusPageController::RefreshConnected() {
@@ -191,6 +193,9 @@ void LinkStatusPageController::RefreshConnected() {
   history_.RecordConnected(now, address, SignalQuality, ChannelQuality);
   historyChart_->Show(history_, now);
   emit LinkShown(statusText, networkName, static_cast<int>(SignalQuality));
+  const auto ssidLength = std::min<std::size_t>(ssid.SsidLength, sizeof ssid.Ssid);
+  emit AssociationReported(true, QByteArray(reinterpret_cast<const char*>(ssid.Ssid),
+                                            static_cast<qsizetype>(ssidLength)));
 
   if (__DEBUG__) std::fputs("#### LinkStatusPageController - OnTimer - ending ####\n", stderr);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -48,6 +49,9 @@ class LinkStatusPageController : public QObject {
   // After every refresh: the status line, and while connected the network's name and the
   // smoothed signal percentage (`network` is empty without a link).
   void LinkShown(const QString& status, const QString& network, int signalPercent);
+  // After every refresh: whether the driver reported the adapter associated, and then the
+  // network's name bytes as the driver gave them.
+  void AssociationReported(bool associated, const QByteArray& ssid);
 
  private:
   // No device or no link: shows `status`, empties every other field.

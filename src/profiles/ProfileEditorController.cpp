@@ -162,7 +162,13 @@ void ProfileEditorController::EditInit(int index) {
 
   SelectComboItem(ui_->NetworkType, EntryNumber(entry, key::kNetworkType));
   OnNetworkType();
-  SelectComboItem(ui_->AuthenType, EntryNumber(entry, key::kAuthenticationType));
+  const int authentication = EntryNumber(entry, key::kAuthenticationType);
+  // An ad hoc profile added from a surveyed WPA2-PSK network stores item 4, which the
+  // ordinary ad hoc list lacks; the list offers it so that OK stores it again.
+  if (ui_->NetworkType->currentIndex() == kNetworkAdHoc && authentication == kAuthWpa2PskItem) {
+    setAuthenTypeComboText(SecurityKeyControls::kAuthenTextWpaNoneWpa2Psk);
+  }
+  SelectComboItem(ui_->AuthenType, authentication);
   OnSelchangeAuthType();
 
   SelectComboItem(ui_->Channel, EntryNumber(entry, key::kChannel) - 1);
@@ -233,7 +239,9 @@ bool ProfileEditorController::AddProfile(const std::string& ssid, const uint8_t 
       authItem = kAuthWpaItem;
       break;
     case Ndis802_11AuthModeWPA2PSK:
-      setAuthenTypeComboText(SecurityKeyControls::kAuthenTextWpa2Psk);
+      setAuthenTypeComboText(networkType == kNetworkAdHoc
+                                 ? SecurityKeyControls::kAuthenTextWpaNoneWpa2Psk
+                                 : SecurityKeyControls::kAuthenTextWpa2Psk);
       authItem = kAuthWpa2PskItem;
       break;
     default:

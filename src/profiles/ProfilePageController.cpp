@@ -88,18 +88,27 @@ void ProfilePageController::ClearProfileList() {
 
 void ProfilePageController::OnTimer() {
   model_->RedrawMark();
-  NoteProfileConnection();
 }
 
-void ProfilePageController::NoteProfileConnection() {
-  const bool linkUp = G_bCheckedProfileConnect != 0;
+std::optional<QByteArray> ProfilePageController::ActivatedNetworkName() const {
+  if (CurrentSelectedItem_ < 0 ||
+      static_cast<std::size_t>(CurrentSelectedItem_) >= records.RowCount()) {
+    return std::nullopt;
+  }
+  return QByteArray::fromStdString(
+      ProfileNetworkName(records.Row(static_cast<std::size_t>(CurrentSelectedItem_))));
+}
+
+void ProfilePageController::NoteAssociation(bool associated, const QByteArray& ssid) {
+  // The check mark alone comes up as soon as the profile is applied, whether or not the
+  // join succeeds; the time is noted only when the driver reports the profile's network.
+  const std::optional<QByteArray> profileNetwork = ActivatedNetworkName();
+  const bool linkUp =
+      associated && G_bCheckedProfileConnect != 0 && profileNetwork && *profileNetwork == ssid;
   const bool cameUp = linkUp && !profileLinkUp_;
   profileLinkUp_ = linkUp;
   const auto& items = model_->Items();
-  if (!cameUp || CurrentSelectedItem_ < 0 ||
-      static_cast<std::size_t>(CurrentSelectedItem_) >= items.size()) {
-    return;
-  }
+  if (!cameUp || static_cast<std::size_t>(CurrentSelectedItem_) >= items.size()) return;
   const QString name =
       QString::fromStdString(items[static_cast<std::size_t>(CurrentSelectedItem_)].profile());
   profiles::LastConnectedStore().Record(name, QDateTime::currentDateTime());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,10 @@ class ProfilePageController : public QObject, public ProfileListAccess {
   void OnEdit();
   void OnDelete();
   void OnTimer();
+  // A link report (after each refresh of the link status): whether the driver reports the
+  // adapter associated, and with which network. Notes the activated profile's Last
+  // Connected time when the driver's network becomes the profile's own.
+  void NoteAssociation(bool associated, const QByteArray& ssid);
 
   // The row of the activated profile; -1 until a profile is activated.
   int CurrentSelectedItem() const { return CurrentSelectedItem_; }
@@ -77,8 +82,9 @@ class ProfilePageController : public QObject, public ProfileListAccess {
   // Keeps the stored activation row on the same profile after row `deletedRow` went.
   void FollowActivatedProfileAfterDelete(int deletedRow);
   void SetCurrentSelectedItem(int row);
-  // Notes the time when the activated profile's link comes up, and shows it.
-  void NoteProfileConnection();
+  // The network name the activated profile configures, as the driver would report it;
+  // nothing without an activated profile.
+  std::optional<QByteArray> ActivatedNetworkName() const;
   void ShowLastConnected();
 
   AppContext& context_;
@@ -93,5 +99,5 @@ class ProfilePageController : public QObject, public ProfileListAccess {
   profiles::ProfileList records;
   profiles::ActivationList recordActivate;
   int CurrentSelectedItem_ = -1;
-  bool profileLinkUp_ = false;  // G_bCheckedProfileConnect at the previous tick
+  bool profileLinkUp_ = false;  // the activated profile's network at the previous report
 };

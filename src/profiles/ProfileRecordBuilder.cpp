@@ -70,7 +70,7 @@ std::variant<std::unique_ptr<ProfileRecord>, RecordRefusal> BuildProfileRecord(
   }
 
   // The network name, cut to what the record holds; it is also the salt of the WPA key.
-  const std::string ssid = CStringPart(EntrySsid(entry)).substr(0, kMaxSsidBytes);
+  const std::string ssid = ProfileNetworkName(entry);
   d.Ssid.SsidLength = static_cast<uint32_t>(ssid.size());
   std::memcpy(d.Ssid.Ssid, ssid.data(), ssid.size());
 
@@ -101,6 +101,10 @@ std::variant<std::unique_ptr<ProfileRecord>, RecordRefusal> BuildProfileRecord(
   d.bDisassociateFirst = 1;
   d.bUseBssid = 0;
   return record;
+}
+
+std::string ProfileNetworkName(const ProfileEntry& entry) {
+  return CStringPart(EntrySsid(entry)).substr(0, kMaxSsidBytes);
 }
 
 }  // namespace profiles

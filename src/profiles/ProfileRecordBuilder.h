@@ -33,4 +33,8 @@ inline constexpr const char* kInvalidChannelAlert =
 std::variant<std::unique_ptr<ProfileRecord>, RecordRefusal> BuildProfileRecord(
     const ProfileEntry& entry);
 
+// The network name the record of `entry` carries: the stored name up to its first zero
+// byte, cut to 32 bytes.
+std::string ProfileNetworkName(const ProfileEntry& entry);
+
 }  // namespace profiles

@@ -79,8 +79,10 @@ std::size_t Utf8SequenceLength(std::string_view bytes) {
 bool IsPlainPropertyListText(std::string_view bytes) {
   while (!bytes.empty()) {
     // XML has no form for most control characters and turns a carriage return into a line
-    // feed, so a name with any of them would not read back as it was written.
-    if (static_cast<unsigned char>(bytes.front()) < 0x20) return false;
+    // feed, so a name with any of them would not read back as it was written. Tabs and line
+    // feeds are XML characters that element text keeps as they are.
+    const unsigned char first = static_cast<unsigned char>(bytes.front());
+    if (first < 0x20 && first != '\t' && first != '\n') return false;
     const std::size_t length = Utf8SequenceLength(bytes);
     if (length == 0) return false;
     // U+FFFE and U+FFFF are not characters that XML allows either.

@@ -66,9 +66,9 @@ std::string EntryText(const ProfileEntry& entry, const std::string& name);
 int EntryNumber(const ProfileEntry& entry, const std::string& name);
 
 // Network names are bytes, not always UTF-8 text. A name whose bytes are text that an XML
-// property list keeps exactly (valid UTF-8 without control characters) is stored as a
-// string, as it always was; any other name is stored as data holding the bytes. Both forms
-// read back as the same bytes.
+// property list keeps exactly (valid UTF-8 without control characters other than tab and
+// line feed) is stored as a string, as it always was; any other name is stored as data
+// holding the bytes. Both forms read back as the same bytes.
 bool IsPlainPropertyListText(std::string_view bytes);
 // The value stored under "SSID" for the name `bytes`.
 platform::PlistValue SsidValue(const std::string& bytes);

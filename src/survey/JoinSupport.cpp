@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "survey/JoinSupport.h"
 
+#include "driver/DriverRecords.h"
+#include "engine/WirelessTables.h"
+
 namespace {
 
 constexpr const char* kWpaEnterpriseAlert = "WPA-Enterprise isn't supported yet!!!";
@@ -43,4 +46,14 @@ std::optional<JoinRefusal> JoinRefusalOf(WpaKind kind) {
       return JoinRefusal{kWpa3SaeAlert, kWpa3SaeMessage};
   }
   return std::nullopt;
+}
+
+SurveyedSecurity SurveyedSecurityOf(const EntryElements& entry, bool privacy) {
+  SurveyedSecurity security{kAuthenticationUnknown, privacy
+                                                        ? strAryEncryption[Ndis802_11WEPEnabled]
+                                                        : strAryEncryption[Ndis802_11WEPDisabled]};
+  WalkElementsFull(entry, security.authentication, security.encryption);
+  // The badge follows from the same walk's result: one walk, one set of trace lines.
+  security.barrier = JoinBarrierOf(WpaKindFromAuthentication(security.authentication));
+  return security;
 }

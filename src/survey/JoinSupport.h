@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "survey/ElementWalk.h"
 
@@ -27,3 +28,12 @@ struct JoinRefusal {
   const char* message;
 };
 std::optional<JoinRefusal> JoinRefusalOf(WpaKind kind);
+
+// What a survey row shows of an entry's security: the authentication and encryption texts
+// of the full element walk (encryption starting from the Privacy bit) and the badge.
+struct SurveyedSecurity {
+  std::string authentication;
+  std::string encryption;
+  JoinBarrier barrier = JoinBarrier::None;
+};
+SurveyedSecurity SurveyedSecurityOf(const EntryElements& entry, bool privacy);

@@ -19,10 +19,11 @@ void SelectComboItem(QComboBox* combo, int index) {
 }
 
 void SecurityKeyControls::SetAuthenTypeComboText(int n) {
-  if (n < kAuthenTextWpaNone || n > kAuthenTextWpa2Psk) return;
+  if (n < kAuthenTextWpaNone || n > kAuthenTextWpaNoneWpa2Psk) return;
+  const bool adHoc = n == kAuthenTextWpaNone || n == kAuthenTextWpaNoneWpa2Psk;
   o_.AuthenType->clear();
-  o_.AuthenType->addItems({"Open", "Shared", n == kAuthenTextWpaNone ? "WPA-NONE" : "WPA-PSK"});
-  if (n == kAuthenTextWpa2Psk) o_.AuthenType->addItem("WPA2-PSK");
+  o_.AuthenType->addItems({"Open", "Shared", adHoc ? "WPA-NONE" : "WPA-PSK"});
+  if (n != kAuthenTextWpaNone && n != kAuthenTextWpaPsk) o_.AuthenType->addItem("WPA2-PSK");
   o_.AuthenType->setCurrentIndex(0);
 }
 

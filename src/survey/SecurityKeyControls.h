@@ -28,6 +28,8 @@ class SecurityKeyControls {
   static constexpr int kAuthenTextWpaNone = 0;
   static constexpr int kAuthenTextWpaPsk = 1;
   static constexpr int kAuthenTextWpa2Psk = 2;
+  // An ad hoc profile stored with WPA2-PSK: "WPA-NONE", then "WPA2-PSK" as the fourth item.
+  static constexpr int kAuthenTextWpaNoneWpa2Psk = 3;
 
   struct Outlets {
     QComboBox* AuthenType = nullptr;

@@ -404,17 +404,14 @@ void SiteSurveyPageController::RescanTimeFunc() {
     const QString channel = QString::number(channelNumber);
     Trace("**** SiteSurveyPageController -  RefreshAPList --> strChannel = %s ****\n", channel);
 
-    std::string encryption = bss.Privacy != 0 ? strAryEncryption[Ndis802_11WEPEnabled]
-                                              : strAryEncryption[Ndis802_11WEPDisabled];
     const QString networkType = NetworkTypeText(bss.InfrastructureMode);
     Trace("**** SiteSurveyPageController -  RefreshAPList --> strNetworkType = %s ****\n",
           networkType);
-    std::string authentication = kAuthenticationUnknown;
-    WalkElementsFull(ElementsOf(entry), authentication, encryption);
+    const SurveyedSecurity security = SurveyedSecurityOf(ElementsOf(entry), bss.Privacy != 0);
 
-    rows.emplace_back(ssid, bssid, signal, channel, QString::fromStdString(authentication),
-                      QString::fromStdString(encryption), networkType);
-    barriers.push_back(JoinBarrierOf(ElementsOf(entry)));
+    rows.emplace_back(ssid, bssid, signal, channel, QString::fromStdString(security.authentication),
+                      QString::fromStdString(security.encryption), networkType);
+    barriers.push_back(security.barrier);
   }
   tableData_->SetRows(std::move(rows), std::move(barriers));
   DeselectAll();

@@ -21,8 +21,10 @@
 #include "hostile/HostileDriverService.h"
 #include "platform/UserDefaults.h"
 #include "platform/qt/RunLoopTimer.h"
+#include "profiles/LastConnectedStore.h"
 #include "profiles/ProfilePageController.h"
 #include "profiles/ProfileStore.h"
+#include "support/EventLoop.h"
 #include "support/Journal.h"
 #include "support/RecordingAlertPanel.h"
 #include "support/StoredProfile.h"
@@ -350,6 +352,54 @@ TEST_F(SupervisionTest, requestIsItsLowByteButReadyIsExactlyOne) {
     EXPECT_EQ(readyPolls, c.polls) << std::hex << c.request;
     EXPECT_EQ(ProfileDataQueue.size(), c.queued) << std::hex << c.request;
     ProfileDataQueue.clear();
+  }
+}
+
+// A restart with the activated profile "Cafe" stored: the window re-applies it at once and
+// the check mark comes up, but Cafe's Last Connected time is noted only once the driver
+// reports Cafe's network associated. Out of range, the join ends in "network not found"
+// and the time noted at the last real connection stays.
+TEST_F(SupervisionTest, lastConnectedIsNotedOnlyWhenTheDriverReportsTheProfilesNetwork) {
+  const QDateTime earlier = QDateTime::currentDateTime().addDays(-1);
+  const struct {
+    const char* label;
+    const char* ssid;
+    bool inRange;
+  } cases[] = {
+      {"Cafe's network in range", "ZvOpenCafe", true},
+      {"Cafe's network out of range", "ZvCafeOutOfRange", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ProfileEntry cafe = testsupport::StoredProfile({{key::kProfileName, "Cafe"},
+                                                          {key::kSsid, c.ssid},
+                                                          {key::kActiveProfileFlag, "YES"},
+                                                          {key::kSelected, "0"}});
+    {
+      platform::UserDefaults defaults;
+      defaults.SetObject(profiles::kProfilesDefaultsKey, platform::PlistArray{cafe});
+      defaults.SetObject(profiles::kProfileSettingDefaultsKey, platform::PlistArray{cafe});
+      ASSERT_TRUE(defaults.Synchronize());
+    }
+    profiles::LastConnectedStore().Record("Cafe", earlier);
+    CreateObjects();
+
+    // The window runs on its own timers: supervision, survey, link status and profiles.
+    const auto noted = [&] {
+      const auto when = profiles::LastConnectedStore().When("Cafe");
+      return when && *when > earlier.addSecs(60);
+    };
+    if (c.inRange) {
+      EXPECT_TRUE(zvtest::RunEventLoopUntil(noted, 15000));
+    } else {
+      zvtest::RunEventLoopFor(8000);  // re-apply, the failed join and several ticks
+      EXPECT_FALSE(noted());
+      EXPECT_EQ(objects->outlets().ProfilePage->CurrentSelectedItem(), 0)
+          << "Cafe stays the activated profile";
+    }
+    objects.reset();
+    ProfileDataQueue.clear();
+    ResetGlobalState();
   }
 }
 

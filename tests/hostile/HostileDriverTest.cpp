@@ -27,6 +27,7 @@
 #include "engine/TaskQueue.h"
 #include "platform/qt/ConnectionEvents.h"
 #include "platform/qt/RunLoopTimer.h"
+#include "platform/qt/StatusTexts.h"
 #include "support/EventLoop.h"
 #include "support/RecordingAlertPanel.h"
 #include "support/TrelvanedFixture.h"
@@ -195,6 +196,38 @@ TEST_F(HostileDriverTest, LateDriverFailsAtTheRequestsOneDeadlineAndTheTickStops
   const auto selectors = hostile->Selectors();
   EXPECT_LE(selectors.size(), 1u);
   EXPECT_EQ(std::count(selectors.begin(), selectors.end(), ZX_OID_802_11_QUERY_REAPPLY_REQUEST), 0);
+}
+
+TEST_F(HostileDriverTest, AfterATimeoutTheTicksWaitForTheProbeAndTheFirstAnswerStartsThePages) {
+  // Every call goes unanswered until the service recovers.
+  Interpose(Always(Hostility::kSilent));
+  MainWindowObjects::Options options;
+  options.alerts = &alerts;
+  MainWindowObjects objects(options);
+  ZvConfig7100Controller& controller = *objects.outlets().MainController;
+  std::vector<QString> messages;
+  QObject::connect(objects.context().Events, &platform::ConnectionEvents::statusMessage,
+                   [&messages](const QString& text) { messages.push_back(text); });
+
+  // A request runs out of time (at start-up or in the first tick); the ticks after it send
+  // nothing and say why.
+  controller.OnTimer();
+  const size_t servedAfterTimeout = hostile->Selectors().size();
+  for (int tick = 0; tick < 3; ++tick) controller.OnTimer();
+  const auto selectors = hostile->Selectors();
+  // Whatever reached the service since came from the probe, which asks one cheap query.
+  EXPECT_TRUE(
+      std::all_of(selectors.begin() + static_cast<long>(servedAfterTimeout), selectors.end(),
+                  [](uint32_t selector) { return selector == OID_GEN_MEDIA_CONNECT_STATUS; }));
+  EXPECT_FALSE(G_bDeviceExist);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), platform::status::ServiceNotAnswering());
+
+  // The service answers again: once the probe has seen it, a tick starts the pages.
+  hostile->SetPlan(Always(Hostility::kPass));
+  EXPECT_TRUE(zvtest::RunEventLoopUntil([] { return G_bDeviceExist != 0; }, 30000));
+  EXPECT_NE(std::find(messages.begin(), messages.end(), platform::status::AdapterFound()),
+            messages.end());
 }
 
 TEST_F(HostileDriverTest, BentDriverIsStartedAgainOnlyAfterGrowingPauses) {

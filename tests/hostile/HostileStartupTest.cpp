@@ -11,10 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTableView>
+#include <QTimer>
 
 #include "HostileFiles.h"
 #include "app/MainWindowObjects.h"
+#include "driver/OidCatalogue.h"
 #include "driver/state/GlobalState.h"
 #include "engine/TaskQueue.h"
 #include "platform/PropertyList.h"
@@ -22,6 +28,7 @@
 #include "profiles/ProfilePageController.h"
 #include "profiles/ProfileStore.h"
 #include "support/EventLoop.h"
+#include "support/Journal.h"
 #include "support/RecordingAlertPanel.h"
 #include "support/StoredProfile.h"
 #include "support/TrelvanedFixture.h"
@@ -32,6 +39,7 @@ using platform::PlistArray;
 using platform::PlistDict;
 using platform::PlistValue;
 namespace key = profiles::key;
+using zvtest::JournalLine;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -115,6 +123,66 @@ TEST(HostileStartupTest, RefusedFilesAreKeptAsideAndReportedOnceAndKilledSavesCl
   // Told once: further ticks save over the program's own files.
   zvtest::RunEventLoopFor(4500);
   EXPECT_EQ(alerts.alerts.size(), 2u);
+  ProfileDataQueue.clear();
+  ResetGlobalState();
+}
+
+// The visible notice about a kept-aside preference file, or nothing.
+QMessageBox* VisibleKeptAsideNotice() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box != nullptr && box->isVisible() && box->text() == "A preference file could not be read.")
+      return box;
+  }
+  return nullptr;
+}
+
+// The notice that a refused settings file was kept aside is raised inside the supervision
+// tick that applies the settings. It must not hold that tick, nor the ticks after it: the
+// driver keeps being asked about the link while the notice waits for the user.
+TEST(HostileStartupTest, KeptAsideNoticeLeavesTheSupervisionTickRunning) {
+  ResetGlobalState();
+  zvtest::TrelvanedFixture service;
+  ASSERT_TRUE(service.Start()) << service.LastError();
+  const std::string folder = service.Environment().PreferencesDir();
+  std::filesystem::create_directories(folder);
+  WriteBytes(folder + "/AdvancedProfileSetting.plist",
+             WithDeepValue(PlistArray{PlistDict{{"Tx Rate", "3"}}}));
+
+  MainWindowObjects objects;  // the desktop's own alert panel
+
+  // The user reads the notice for 5 seconds (two and a half supervision intervals), then
+  // presses OK. Checked from a timer, which also runs inside a nested event loop.
+  constexpr int kReadingMs = 5000;
+  QElapsedTimer shownFor;
+  bool closed = false;
+  QTimer user;
+  user.setInterval(50);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QMessageBox* notice = VisibleKeptAsideNotice();
+    if (notice == nullptr || closed) return;
+    if (!shownFor.isValid()) {
+      EXPECT_TRUE(service.Mark("notice-shown"));
+      shownFor.start();
+    } else if (shownFor.elapsed() >= kReadingMs) {
+      EXPECT_TRUE(service.Mark("notice-closing"));
+      closed = true;
+      notice->button(QMessageBox::Ok)->click();
+    }
+  });
+  user.start();
+  ASSERT_TRUE(zvtest::RunEventLoopUntil([&] { return closed; }, 30000));
+  zvtest::RunEventLoopFor(100);  // a tick the notice held would now run on
+  user.stop();
+
+  // The link queries of the ticks made while the notice showed.
+  std::vector<JournalLine> whileShown;
+  for (const JournalLine& line : zvtest::AfterMark(service.Journal(), "notice-shown")) {
+    if (zvtest::IsMark(line, "notice-closing")) break;
+    whileShown.push_back(line);
+  }
+  EXPECT_GE(zvtest::StructCalls(whileShown, OID_GEN_MEDIA_CONNECT_STATUS).size(), 2u);
+  EXPECT_EQ(VisibleKeptAsideNotice(), nullptr);
   ProfileDataQueue.clear();
   ResetGlobalState();
 }

@@ -322,6 +322,7 @@ TEST_F(ProfileEditorTest, EditThenOkKeepsEveryStoredValue) {
     const char* label;
     std::string ssid;
     std::initializer_list<std::pair<const char*, const char*>> values;
+    bool nameAsString = false;  // as every older file stores the name, whatever its bytes
   };
   const Case cases[] = {
       {"shared WEP, name not UTF-8",
@@ -355,26 +356,85 @@ TEST_F(ProfileEditorTest, EditThenOkKeepsEveryStoredValue) {
         {key::kWpaPsk, "a passphrase of words"},
         {key::kBssid, "0A0B0C0D0E0F"},
         {key::kHidden, "1"}}},
+      {"name with a tab and a line feed, from an older file",
+       "Zv\tLab\n",
+       {{key::kProfileName, "PROF9"}, {key::kBssid, "0A0B0C0D0E01"}},
+       true},
+      {"ad hoc WPA2-PSK AES",
+       "ZvAdhocRsn",
+       {{key::kProfileName, "PROF8"},
+        {key::kChannel, "11"},
+        {key::kNetworkType, "0"},
+        {key::kAuthenticationType, "3"},
+        {key::kEncryptionType, "1"},
+        {key::kPreambleType, "1"},
+        {key::kWpaPsk, "ad hoc passphrase"}}},
   };
   // A scanned network whose name shows exactly like the first case's.
   SetScanList({{"Caf\xE8", {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}}});
   for (const Case& c : cases) {
     ProfileEntry original = testsupport::StoredProfile(c.values);
-    original[key::kSsid] = SsidValue(c.ssid);
+    original[key::kSsid] = c.nameAsString ? PlistValue(c.ssid) : SsidValue(c.ssid);
     StoreProfiles({PlistValue(original)});
 
     editor_.EditInit(0);
     Click("OKButton");
+    // OK saved: a refused key would leave the stored entry untouched and prove nothing.
+    EXPECT_TRUE(alerts_.alerts.empty()) << c.label << ": " << alerts_.alerts.front().title;
+    alerts_.alerts.clear();
 
     ASSERT_EQ(Stored().RowCount(), 1u) << c.label;
     const ProfileEntry saved = Stored().Row(0);
     EXPECT_EQ(saved.size(), 24u) << c.label;
+    const bool adHoc = EntryText(original, key::kNetworkType) == "0";
     for (const auto& [name, value] : original) {
+      // An ad hoc profile is saved with the address of the last opening that set one.
+      if (adHoc && name == key::kBssid) continue;
       const auto it = saved.find(name);
       EXPECT_TRUE(it != saved.end() && it->second == value)
           << c.label << ": " << name << " is \"" << EntryText(saved, name) << "\"";
     }
     EXPECT_EQ(EntrySsid(saved), c.ssid) << c.label;
+  }
+}
+
+// A profile added from a surveyed network keeps its authentication through Edit then OK:
+// the editor shows the stored item, whatever the network type, and stores it again.
+TEST_F(ProfileEditorTest, AddedWpaProfilesKeepTheirAuthenticationThroughEditAndOk) {
+  const uint8_t bssid[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+  const struct {
+    const char* label;
+    int ecrypStatus, authenMode, networkType;
+    const char* shown;  // the authentication item the editor shows
+    const char* authentication;
+    const char* encryption;
+  } cases[] = {
+      {"ad hoc WPA2-PSK TKIP", 4, Ndis802_11AuthModeWPA2PSK, 0, "WPA2-PSK", "3", "0"},
+      {"ad hoc WPA2-PSK AES", 6, Ndis802_11AuthModeWPA2PSK, 0, "WPA2-PSK", "3", "1"},
+      {"infrastructure WPA2-PSK AES", 6, Ndis802_11AuthModeWPA2PSK, 1, "WPA2-PSK", "3", "1"},
+      {"ad hoc WPA-None TKIP", 4, Ndis802_11AuthModeWPANone, 0, "WPA-NONE", "2", "0"},
+      {"infrastructure WPA-PSK AES", 6, Ndis802_11AuthModeWPAPSK, 1, "WPA-PSK", "2", "1"},
+  };
+  SetScanList({{"ZvNet", {0x02, 0x11, 0x22, 0x33, 0x44, 0x55}}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    StoreProfiles({});
+    ASSERT_TRUE(editor_.AddProfile("ZvNet", bssid, c.ecrypStatus, c.authenMode, c.networkType, 6));
+    EXPECT_EQ(Control<QComboBox>("AuthenType")->currentText(), c.shown);
+    Type("WPAPreSharedKey", "passphrase-of-words");
+    Click("OKButton");
+    ASSERT_EQ(Stored().RowCount(), 1u);
+    EXPECT_EQ(EntryText(Stored().Row(0), key::kAuthenticationType), c.authentication);
+
+    editor_.EditInit(0);
+    EXPECT_EQ(Control<QComboBox>("AuthenType")->currentText(), c.shown);
+    Click("OKButton");
+    ASSERT_EQ(Stored().RowCount(), 1u);
+    const ProfileEntry saved = Stored().Row(0);
+    EXPECT_EQ(EntryText(saved, key::kAuthenticationType), c.authentication);
+    EXPECT_EQ(EntryText(saved, key::kEncryptionType), c.encryption);
+    EXPECT_EQ(EntryText(saved, key::kNetworkType), std::to_string(c.networkType));
+    EXPECT_EQ(EntryText(saved, key::kWpaPsk), "passphrase-of-words");
   }
 }
 

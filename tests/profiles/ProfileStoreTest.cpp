@@ -272,6 +272,11 @@ TEST_F(ProfileStoreTest, NetworkNameBytesRoundTripThroughBothStoredCopies) {
                    "b"),
        false},
       {"carriage return", "a\rb", false},
+      // XML keeps tabs and line feeds in text exactly, at either end too.
+      {"tab", "Zv\tLab", true},
+      {"line feed", "Zv\nLab", true},
+      {"tab and line feed at the ends", "\tZv Lab\n", true},
+      {"only a line feed", "\n", true},
       {"U+FFFE", "\xEF\xBF\xBE", false},
       {"U+FFFD kept as text", "\xEF\xBF\xBD", true},
       {"all 32 bytes high", std::string(32, '\xFF'), false},
@@ -303,6 +308,10 @@ TEST(NetworkNameTest, OlderFilesReadAsBefore) {
   ProfileEntry older{{key::kSsid, std::string("Caf\xC3\xA9")}};
   EXPECT_EQ(EntrySsid(older), "Caf\xC3\xA9");
   EXPECT_EQ(SsidValue(EntrySsid(older)), older[key::kSsid]);
+  for (const char* name : {"Zv\tLab", "Zv\nLab", "\tZv\n"}) {
+    const ProfileEntry withWhitespace{{key::kSsid, std::string(name)}};
+    EXPECT_EQ(SsidValue(EntrySsid(withWhitespace)), withWhitespace.at(key::kSsid)) << name;
+  }
   // A missing name, or a hand-edited number, reads as EntryText reads it.
   EXPECT_EQ(EntrySsid(ProfileEntry{}), "");
   EXPECT_EQ(EntrySsid(ProfileEntry{{key::kSsid, PlistValue(int64_t{42})}}), "42");

@@ -4,11 +4,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/ip_icmp.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 namespace radiotest {
@@ -32,6 +39,17 @@ std::vector<BedNetwork> BedNetworks() {
     if (fields >> row.radio >> row.ssid >> row.channel >> row.kind >> row.key) rows.push_back(row);
   }
   return rows;
+}
+
+std::vector<BedNetwork> AdapterNetworks() {
+  std::vector<BedNetwork> rows = BedNetworks();
+  std::erase_if(rows, [](const BedNetwork& row) { return !row.InAdapterTable(); });
+  return rows;
+}
+
+bool ViaNetworkManager() {
+  const char* via = std::getenv("ZV_RADIO_VIA");
+  return via != nullptr && std::string(via) == "networkmanager";
 }
 
 BedNetwork Network(const std::string& ssid) {
@@ -63,6 +81,54 @@ std::string FirstLineOf(const std::string& path) {
   return line;
 }
 
+// Waits up to `timeoutMs` on `fd` for the echo reply with sequence number `sequence`.
+bool AwaitEchoReply(int fd, uint16_t sequence, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    pollfd ready{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+    unsigned char reply[512];
+    const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+    if (n < static_cast<ssize_t>(sizeof(icmphdr))) continue;
+    icmphdr header{};
+    std::memcpy(&header, reply, sizeof header);
+    if (header.type == ICMP_ECHOREPLY && ntohs(header.un.echo.sequence) == sequence) return true;
+  }
+}
+
+// Pings `address` `count` times from an ICMP datagram socket, which needs no privilege
+// where net.ipv4.ping_group_range admits the user's group (the VM's NetworkManager phase
+// runs its cases as a desktop user). A request without a reply is sent once more.
+bool EchoReplies(const std::string& address, int count) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return false;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+  if (fd < 0) return false;
+  int replies = 0;
+  for (int sequence = 1; sequence <= count; ++sequence) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      icmphdr request{};
+      request.type = ICMP_ECHO;
+      request.un.echo.sequence = htons(static_cast<uint16_t>(sequence));
+      // The kernel fills in the identifier and the checksum of a datagram socket's echo.
+      if (::sendto(fd, &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&to),
+                   sizeof to) != static_cast<ssize_t>(sizeof request)) {
+        break;
+      }
+      if (AwaitEchoReply(fd, static_cast<uint16_t>(sequence), 2000)) {
+        ++replies;
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return replies == count;
+}
+
 }  // namespace
 
 std::string StationAddress() {
@@ -88,6 +154,16 @@ bool StationAuthorized(const BedNetwork& network) {
 
 bool PingAcross(const BedNetwork& network, int count) {
   const std::string radio = std::to_string(network.radio);
+  if (ViaNetworkManager()) {
+    const std::string subnet = " 10.0." + radio + ".";
+    const bool addressed = WaitUntil(
+        [&] {
+          return Shell(std::string("ip -4 -o addr show dev ") + kStation).output.find(subnet) !=
+                 std::string::npos;
+        },
+        30000);
+    return addressed && EchoReplies("10.0." + radio + ".1", count);
+  }
   Shell(std::string("ip addr flush dev ") + kStation);
   Shell("ip addr add 10.0." + radio + ".2/24 dev " + kStation);
   // -A sends the next request as soon as the reply is there.

@@ -16,18 +16,28 @@ struct BedNetwork {
   int radio = 0;
   std::string ssid;
   int channel = 0;
-  std::string kind;  // open, wep-open, wep-shared, wpa-tkip, wpa-ccmp, wpa2, wpa2-hidden, eap, ibss
-  std::string key;   // hex WEP key, WPA passphrase, EAP secret; "-" for none
+  // open, wep-open, wep-shared, wep-key3 (the key in the third slot), wpa-tkip, wpa-ccmp,
+  // wpa-hidden, wpa2, wpa2-hidden, eap, ibss
+  std::string kind;
+  std::string key;  // hex WEP key, WPA passphrase, EAP secret; "-" for none
 
   // The access point's address as the survey shows it, "02-00-00-00-0N-00".
   std::string BssidText() const;
+  // True on a channel of the 802.11b/g adapter's table (2.4 GHz, 1-14); the bed's 5 GHz
+  // networks are there to be left out.
+  bool InAdapterTable() const { return channel >= 1 && channel <= 14; }
 };
 
 inline constexpr const char* kStation = "wlan0";
+// The backend the cases run trelvaned with ($ZV_RADIO_VIA): wpa_supplicant (the default),
+// or NetworkManager, which then manages the station and its addresses.
+bool ViaNetworkManager();
 inline constexpr const char* kStationPhy = "phy0";
 
 // The rows of $ZV_RADIO_NETWORKS; empty when it is unset or unreadable.
 std::vector<BedNetwork> BedNetworks();
+// The rows the adapter can see: those on a channel of its table.
+std::vector<BedNetwork> AdapterNetworks();
 // The row of `ssid`; a test failure (and an empty row) when there is none.
 BedNetwork Network(const std::string& ssid);
 
@@ -42,7 +52,8 @@ CommandResult Shell(const std::string& command);
 std::string StationAddress();
 // True when the access point of `network` lists the station as authorized.
 bool StationAuthorized(const BedNetwork& network);
-// Gives the station 10.0.N.2/24 and pings 10.0.N.1 across the link; true on a reply.
+// Pings 10.0.N.1 across the link; true on a reply. The station takes 10.0.N.2/24 itself,
+// or, with NetworkManager managing it, waits for the address DHCP gave NetworkManager.
 bool PingAcross(const BedNetwork& network, int count = 1);
 // The interface's operational state from sysfs ("up", "dormant", "down"; "" when gone).
 std::string StationOperState();

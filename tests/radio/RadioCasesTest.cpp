@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The utility on a real radio: the main window (offscreen) against trelvaned --radio wlan0,
-// which owns a wpa_supplicant for the station radio of the radio VM, and the bed's real
-// access points (hostapd). Every join is checked from the access point's side and by a
-// ping across the link; what the pages set is checked on the interface with iw and rfkill.
+// The utility on a real radio: the main window (offscreen) against trelvaned --radio wlan0
+// and the bed's real access points (hostapd). The VM runs the cases twice: as root with the
+// service's wpa_supplicant backend (it owns a wpa_supplicant for the station radio), and as
+// a desktop user with its NetworkManager backend ($ZV_RADIO_VIA=networkmanager), where
+// NetworkManager manages the station. Every join is checked from the access point's side and
+// by a ping across the link; what the pages set is checked on the interface with iw and
+// rfkill. A case that only one backend can show skips under the other, saying why.
 // Runs only inside the VM (scripts/radio-vm/run.sh), which passes the network table.
 #include <algorithm>
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,24 +82,70 @@ const std::string& SkipReason() {
           "runs inside the radio VM (scripts/radio-vm/run.sh sets ZV_RADIO_NETWORKS)");
     }
     // A build whose trelvaned has no real-radio backend has nothing to run here.
-    if (Shell("grep -q -- --spawn-supplicant " + zvtest::TrelvanedFixture::TrelvanedPath())
-            .status != 0) {
+    const std::string trelvaned = zvtest::TrelvanedFixture::TrelvanedPath();
+    if (Shell("grep -q -- --spawn-supplicant " + trelvaned).status != 0) {
       return std::string("this build's trelvaned has no --radio backend");
+    }
+    // The NetworkManager backend is built only where libnm was found.
+    if (radiotest::ViaNetworkManager() &&
+        Shell("ldd " + trelvaned + " | grep -q libnm").status != 0) {
+      return std::string(
+          "this build's trelvaned has no NetworkManager backend (libnm-dev was not found)");
     }
     return std::string();
   }();
   return reason;
 }
 
+// The cases that only one backend can show, and why the other skips them.
+struct OneBackendCase {
+  const char* name;
+  bool networkManager;  // the backend it needs: NetworkManager, or else wpa_supplicant
+  const char* why;
+};
+const OneBackendCase kOneBackendCases[] = {
+    {"activatedProfileIsReappliedWhenTheRadioReturns", false,
+     "takes the interface away (root) and sets thresholds, which NetworkManager does not offer"},
+    {"advancePageRateReachesTheInterface", false, "NetworkManager offers no transmit rate setting"},
+    {"networkWith8021XIsRefused", false,
+     "the window refuses before any request reaches a backend; the wpa_supplicant run shows it"},
+    {"joinAndRescanSideBySideWithWpaCli", false,
+     "times the wpa_supplicant backend; NetworkManager owns the station here"},
+    {"joinAndRescanSideBySideWithNmcli", true,
+     "times the NetworkManager backend; runs where NetworkManager owns the station"},
+};
+
+// Why the running case skips under this run's backend ("" when it runs).
+std::string OtherBackendReason() {
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (const OneBackendCase& c : kOneBackendCases) {
+    if (name == c.name && c.networkManager != radiotest::ViaNetworkManager()) return c.why;
+  }
+  return "";
+}
+
+// trelvaned's command line for the backend of this run.
+std::vector<std::string> ServiceArguments() {
+  if (radiotest::ViaNetworkManager()) {
+    return {"--radio", radiotest::kStation, "--via", "networkmanager"};
+  }
+  return {"--radio", radiotest::kStation, "--spawn-supplicant"};
+}
+
 class RadioCases : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!SkipReason().empty()) GTEST_SKIP() << SkipReason();
+    if (!OtherBackendReason().empty()) GTEST_SKIP() << OtherBackendReason();
     ResetGlobalState();
     ProfileDataQueue.clear();
-    Shell(std::string("ip addr flush dev ") + radiotest::kStation);
-    Shell("rfkill unblock wlan");
-    service.SetExtraArguments({"--radio", radiotest::kStation, "--spawn-supplicant"}, 30000, 15000);
+    if (!radiotest::ViaNetworkManager()) {
+      // The station's addresses and its radio switch are the cases' own; with
+      // NetworkManager they are NetworkManager's.
+      Shell(std::string("ip addr flush dev ") + radiotest::kStation);
+      Shell("rfkill unblock wlan");
+    }
+    service.SetExtraArguments(ServiceArguments(), 30000, 15000);
     ASSERT_TRUE(service.Start()) << service.LastError();
   }
 
@@ -112,7 +162,9 @@ class RadioCases : public ::testing::Test {
     service.Stop();
     ProfileDataQueue.clear();
     ResetGlobalState();
-    Shell(std::string("ip addr flush dev ") + radiotest::kStation);
+    if (!radiotest::ViaNetworkManager()) {
+      Shell(std::string("ip addr flush dev ") + radiotest::kStation);
+    }
   }
 
   QMainWindow* window() { return objects->window(); }
@@ -173,7 +225,9 @@ class RadioCases : public ::testing::Test {
     }
     return failure;
   }
-  ::testing::AssertionResult SurveyShowsTheBed() { return SurveyShows(radiotest::BedNetworks()); }
+  ::testing::AssertionResult SurveyShowsTheBed() {
+    return SurveyShows(radiotest::AdapterNetworks());
+  }
 
   QString StatusLine() { return Control<QLabel>("Status")->text(); }
   bool Associated() { return radiotest::StationOperState() == "up"; }
@@ -206,6 +260,7 @@ const RowTexts kRowTexts[] = {
     {"open", "Unknown", "Not Used", "Infrastructure"},
     {"wep-open", "Unknown", "WEP", "Infrastructure"},
     {"wep-shared", "Unknown", "WEP", "Infrastructure"},
+    {"wep-key3", "Unknown", "WEP", "Infrastructure"},
     {"wpa-tkip", "WPA-PSK", "TKIP", "Infrastructure"},
     {"wpa-ccmp", "WPA-PSK", "AES-CCMP", "Infrastructure"},
     {"wpa-hidden", "WPA-PSK", "AES-CCMP", "Infrastructure"},
@@ -213,10 +268,62 @@ const RowTexts kRowTexts[] = {
     {"ibss", "Unknown", "Not Used", "Ad Hoc"},
 };
 
+// The survey's texts of the bed's networks, one line per network in the table's order:
+// SSID, BSSID, channel, authentication, encryption, network type (the signal differs
+// from scan to scan).
+std::string SurveyTexts(const std::function<QString(const BedNetwork&, int column)>& cell) {
+  std::string texts;
+  for (const BedNetwork& network : radiotest::AdapterNetworks()) {
+    texts += network.ssid + ":";
+    for (const int column :
+         {AccessPointTableModel::SsidColumn, AccessPointTableModel::BssidColumn,
+          AccessPointTableModel::ChannelColumn, AccessPointTableModel::AuthenticationColumn,
+          AccessPointTableModel::EncryptionColumn, AccessPointTableModel::NetworkTypeColumn}) {
+      texts += " [" + cell(network, column).toStdString() + "]";
+    }
+    texts += "\n";
+  }
+  return texts;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The survey file of one backend's run: $ZV_RADIO_OUT/survey-<backend>.txt.
+std::string SurveyFile(const char* backend) {
+  const char* out = std::getenv("ZV_RADIO_OUT");
+  return out == nullptr ? "" : std::string(out) + "/survey-" + backend + ".txt";
+}
+
+// Writes this run's survey texts to its survey file; the NetworkManager run compares its own
+// with the wpa_supplicant run's, which ran earlier in the same boot. A network the survey
+// does not list shows as such, so that a short list compares too.
+void WriteSurveyTexts(const std::function<int(const BedNetwork&)>& rowOf,
+                      const std::function<QString(int row, int column)>& cell) {
+  const char* backend = radiotest::ViaNetworkManager() ? "networkmanager" : "wpa_supplicant";
+  if (SurveyFile(backend).empty()) return;
+  std::ofstream(SurveyFile(backend)) << SurveyTexts([&](const BedNetwork& network, int column) {
+    const int row = rowOf(network);
+    return row < 0 ? QString("not listed") : cell(row, column);
+  });
+}
+
 TEST_F(RadioCases, surveyShowsEveryNetworkWithItsTexts) {
   OpenWindow();
-  ASSERT_TRUE(SurveyShowsTheBed());
+  const ::testing::AssertionResult shown = SurveyShowsTheBed();
+  WriteSurveyTexts([&](const BedNetwork& network) { return RowOf(network); },
+                   [&](int row, int column) { return Cell(row, column); });
+  ASSERT_TRUE(shown);
+  // Networks outside the adapter's channel table never reach the survey, and the networks
+  // listed after them are all there (checked above).
   for (const BedNetwork& network : radiotest::BedNetworks()) {
+    if (!network.InAdapterTable()) {
+      EXPECT_LT(RowOf(network), 0) << network.ssid;
+    }
+  }
+  for (const BedNetwork& network : radiotest::AdapterNetworks()) {
     SCOPED_TRACE(network.ssid);
     const int row = RowOf(network);
     ASSERT_GE(row, 0);
@@ -232,6 +339,14 @@ TEST_F(RadioCases, surveyShowsEveryNetworkWithItsTexts) {
       EXPECT_EQ(Cell(row, AccessPointTableModel::NetworkTypeColumn), texts.networkType);
     }
   }
+
+  // The same texts from both backends: the wpa_supplicant run writes its survey, the
+  // NetworkManager run (later in the same boot) compares its own with it.
+  if (radiotest::ViaNetworkManager()) {
+    const std::string expected = ReadFile(SurveyFile("wpa_supplicant"));
+    ASSERT_FALSE(expected.empty()) << "no survey of the wpa_supplicant backend to compare with";
+    EXPECT_EQ(ReadFile(SurveyFile("networkmanager")), expected);
+  }
 }
 
 // --- Joins -----------------------------------------------------------------------------
@@ -240,8 +355,9 @@ TEST_F(RadioCases, surveyShowsEveryNetworkWithItsTexts) {
 struct JoinCase {
   const char* label;
   const char* ssid;
-  bool shared;  // WEP: Shared instead of Open in the security dialog
-  bool hexKey;  // WPA: the 64 hex digits of the PMK instead of the passphrase
+  bool shared;      // WEP: Shared instead of Open in the security dialog
+  bool hexKey;      // WPA: the 64 hex digits of the PMK instead of the passphrase
+  int keySlot = 1;  // WEP: the slot (1-4) that holds the key and is the transmit key
 };
 void PrintTo(const JoinCase& c, std::ostream* os) {
   *os << c.label;
@@ -253,6 +369,7 @@ const JoinCase kJoinCases[] = {
     {"Wep40Shared", "zv-wep40s", true, false},
     {"Wep104Open", "zv-wep104", false, false},
     {"Wep104Shared", "zv-wep104s", true, false},
+    {"Wep40ThirdKeySlot", "zv-wep40k3", false, false, 3},
     {"WpaPskTkipPassphrase", "zv-tkip", false, false},
     {"WpaPskTkipHexKey", "zv-tkip", false, true},
     {"WpaPskAesPassphrase", "zv-aes", false, false},
@@ -280,8 +397,9 @@ void ScriptJoin(surveytest::ModalScript& script, const BedNetwork& network, cons
   script.Then("WEPSettingWindow", [network, c](QDialog& d) {
     if (network.kind.rfind("wep", 0) == 0) {
       if (c.shared) Choose(d, "AuthenType", 1);
-      Type(d, "WEPKey1Text", QString::fromStdString(network.key));
-      surveytest::Control<QRadioButton>(d, "WEPKey1Radio")->setChecked(true);
+      const std::string slot = "WEPKey" + std::to_string(c.keySlot);
+      Type(d, (slot + "Text").c_str(), QString::fromStdString(network.key));
+      surveytest::Control<QRadioButton>(d, (slot + "Radio").c_str())->setChecked(true);
     } else {
       Type(d, "WPAPreSharedKey", QString::fromStdString(c.hexKey ? PmkHex(network) : network.key));
     }
@@ -291,6 +409,10 @@ void ScriptJoin(surveytest::ModalScript& script, const BedNetwork& network, cons
 
 TEST_P(RadioJoin, joinsAndCarriesTraffic) {
   const JoinCase& c = GetParam();
+  if (radiotest::ViaNetworkManager() && c.hexKey) {
+    GTEST_SKIP() << "the service gets the same PMK for the passphrase; its case covers this "
+                    "backend";
+  }
   const BedNetwork network = Network(c.ssid);
   OpenWindow();
   ASSERT_TRUE(SurveyShows({network}));
@@ -312,7 +434,12 @@ TEST_P(RadioJoin, joinsAndCarriesTraffic) {
         zvtest::RunEventLoopUntil([&] { return radiotest::StationAuthorized(network); }, kTicksMs))
         << "the access point does not list the station as authorized";
   }
-  EXPECT_TRUE(radiotest::PingAcross(network));
+  // An ad hoc station that missed the peer's beacons (a busy emulated machine) starts a cell
+  // of its own; the two merge once they hear each other (mac80211 looks for a cell to merge
+  // with every 30 s), so the ad hoc ping gets that long.
+  EXPECT_TRUE(network.kind == "ibss" ? zvtest::RunEventLoopUntil(
+                                           [&] { return radiotest::PingAcross(network); }, kJoinMs)
+                                     : radiotest::PingAcross(network));
   EXPECT_TRUE(zvtest::RunEventLoopUntil(
       [&] { return StatusLine().startsWith(QString::fromStdString(network.ssid)); }, kTicksMs))
       << StatusLine().toStdString();
@@ -334,6 +461,10 @@ TEST_F(RadioCases, wrongKeyDoesNotAssociateAndTheLinkLineSaysSo) {
   ZX_LAST_JOIN_RESULT result{};
   const bool served =
       zvtest::RunEventLoopUntil([&] { return LastJoin(&result) && result.State == 3; }, kJoinMs);
+  // The NetworkManager backend reads the reason from the device's state reason.
+  if (radiotest::ViaNetworkManager()) {
+    EXPECT_TRUE(served) << "no failed join reported";
+  }
   if (served)
     EXPECT_EQ(result.Reason, 1u) << "wrong key";
   else
@@ -355,6 +486,51 @@ TEST_F(RadioCases, networkWith8021XIsRefused) {
   zvtest::RunEventLoopFor(5000);
   EXPECT_FALSE(Associated());
   EXPECT_FALSE(radiotest::StationAuthorized(network));
+}
+
+// Security the adapter cannot do is refused by the service itself with its reason (4), when
+// a driver client asks for it directly; the window already stops both before a request.
+struct RefusedJoin {
+  const char* label;
+  const char* ssid;
+  NDIS_802_11_NETWORK_INFRASTRUCTURE mode;
+  NDIS_802_11_AUTHENTICATION_MODE authentication;
+};
+const RefusedJoin kRefusedJoins[] = {
+    {"WPA with 802.1X", "zv-eap", Ndis802_11Infrastructure, Ndis802_11AuthModeWPA},
+    {"WPA-None", "zv-adhoc", Ndis802_11IBSS, Ndis802_11AuthModeWPANone},
+};
+
+TEST_F(RadioCases, unsupportedSecurityIsRefusedWithItsReason) {
+  for (const RefusedJoin& join : kRefusedJoins) {
+    SCOPED_TRACE(join.label);
+    // A fresh service for each: its last join result starts at "no join".
+    objects.reset();
+    service.Stop();
+    ASSERT_TRUE(service.Start()) << service.LastError();
+    OpenWindow();
+    ZX7100Access& adapter = objects->context().Adapter;
+    int32_t mode = join.mode;
+    int32_t authentication = join.authentication;
+    int32_t encryption = Ndis802_11Encryption3Enabled;
+    NDIS_802_11_SSID ssid{};
+    ssid.SsidLength = static_cast<uint32_t>(std::strlen(join.ssid));
+    std::memcpy(ssid.Ssid, join.ssid, ssid.SsidLength);
+    uint32_t returned = 0;
+    adapter.OidSetInformation(OID_802_11_INFRASTRUCTURE_MODE, &mode, sizeof mode, &returned, 0);
+    adapter.OidSetInformation(OID_802_11_AUTHENTICATION_MODE, &authentication,
+                              sizeof authentication, &returned, 0);
+    adapter.OidSetInformation(OID_802_11_WEP_STATUS, &encryption, sizeof encryption, &returned, 0);
+    adapter.OidSetInformation(OID_802_11_SSID, &ssid, sizeof ssid, &returned, 0);
+
+    ZX_LAST_JOIN_RESULT result{};
+    EXPECT_TRUE(
+        zvtest::RunEventLoopUntil([&] { return LastJoin(&result) && result.State == 3; }, kTicksMs))
+        << "state " << result.State;
+    EXPECT_EQ(result.Reason, 4u) << "security the adapter cannot do";
+    zvtest::RunEventLoopFor(3000);
+    EXPECT_FALSE(Associated());
+  }
 }
 
 // --- Profiles and hot-plug ------------------------------------------------------------
@@ -460,17 +636,6 @@ TEST_F(RadioJoined, linkStatusAndStatisticsMoveWithTraffic) {
       << "received " << receivedBefore << " -> " << Counter("FRS");
 }
 
-TEST_F(RadioJoined, radioSwitchBlocksTheRadio) {
-  ASSERT_NO_FATAL_FAILURE(JoinOpenNetwork());
-  OpenPage(kAdvancePage);
-  ASSERT_FALSE(radiotest::StationSoftBlocked());
-  Click("Radio");
-  EXPECT_TRUE(zvtest::RunEventLoopUntil([] { return radiotest::StationSoftBlocked(); }, kTicksMs));
-  EXPECT_TRUE(zvtest::RunEventLoopUntil([&] { return !Associated(); }, kTicksMs));
-  Click("Radio");
-  EXPECT_TRUE(zvtest::RunEventLoopUntil([] { return !radiotest::StationSoftBlocked(); }, kTicksMs));
-}
-
 TEST_F(RadioJoined, advancePageRateReachesTheInterface) {
   ASSERT_NO_FATAL_FAILURE(JoinOpenNetwork());
   OpenPage(kAdvancePage);
@@ -531,7 +696,7 @@ class WpaCli {
 // The networks both sides wait for: those that send their name in their beacons (scan_results
 // shows a hidden one without a name to look for).
 std::vector<BedNetwork> BroadcastNetworks() {
-  std::vector<BedNetwork> networks = radiotest::BedNetworks();
+  std::vector<BedNetwork> networks = radiotest::AdapterNetworks();
   std::erase_if(networks, [](const BedNetwork& network) {
     return network.kind.find("hidden") != std::string::npos;
   });
@@ -545,18 +710,69 @@ bool ListsEveryBroadcastNetwork(const std::string& scanResults) {
   return true;
 }
 
+// NetworkManager's side, driven with nmcli as the desktop user would.
+radiotest::CommandResult Nmcli(const std::string& arguments) {
+  return Shell("nmcli " + arguments);
+}
+
+// The SSIDs in NetworkManager's list of the station, one a line.
+std::string NmcliList() {
+  return "\n" + Nmcli(std::string("-t -f SSID device wifi list ifname ") + radiotest::kStation +
+                      " --rescan no")
+                    .output;
+}
+
+bool NmcliLists(const std::string& list, const BedNetwork& network) {
+  return list.find("\n" + network.ssid + "\n") != std::string::npos;
+}
+
+bool NmcliListsEveryBroadcastNetwork() {
+  const std::string list = NmcliList();
+  for (const BedNetwork& network : BroadcastNetworks()) {
+    if (!NmcliLists(list, network)) return false;
+  }
+  return true;
+}
+
+// Empties the scan list of the station's wpa_supplicant, so that only a new sweep fills a
+// list again: through its control socket for the wpa_supplicant backend, through its D-Bus
+// interface (the bed allows the test user that one call) where NetworkManager runs it;
+// NetworkManager's access points follow wpa_supplicant's list.
+bool FlushScanList() {
+  if (!radiotest::ViaNetworkManager()) {
+    return Shell(std::string("wpa_cli -p /run/wpa_supplicant -i ") + radiotest::kStation +
+                 " bss_flush 0")
+               .output == "OK\n";
+  }
+  std::string path = Shell(std::string("dbus-send --system --print-reply "
+                                       "--dest=fi.w1.wpa_supplicant1 /fi/w1/wpa_supplicant1 "
+                                       "fi.w1.wpa_supplicant1.GetInterface string:") +
+                           radiotest::kStation + " | sed -n 's/.*object path \"\\(.*\\)\"/\\1/p'")
+                         .output;
+  path = path.substr(0, path.find('\n'));
+  return !path.empty() && Shell("dbus-send --system --print-reply --dest=fi.w1.wpa_supplicant1 " +
+                                path + " fi.w1.wpa_supplicant1.Interface.FlushBSS uint32:0")
+                                  .status == 0;
+}
+
+bool LinkUp() {
+  return radiotest::StationOperState() == "up";
+}
+
 }  // namespace timing
 
 class RadioTimings : public RadioCases {
  protected:
   void SetUp() override {
     if (!SkipReason().empty()) GTEST_SKIP() << SkipReason();
+    if (!OtherBackendReason().empty()) GTEST_SKIP() << OtherBackendReason();
     ResetGlobalState();
     ProfileDataQueue.clear();
+    std::vector<std::string> arguments = ServiceArguments();
     // The trace times trelvaned's steps against the marks the rounds print (both on the
     // monotonic clock), for reading where a join spends its time in the guest log.
-    service.SetExtraArguments(
-        {"--radio", radiotest::kStation, "--spawn-supplicant", "--trace-supplicant"}, 30000, 15000);
+    if (!radiotest::ViaNetworkManager()) arguments.push_back("--trace-supplicant");
+    service.SetExtraArguments(arguments, 30000, 15000);
   }
 
   static void Mark(const char* what) {
@@ -620,10 +836,7 @@ class RadioTimings : public RadioCases {
   // survey, rebuilt since the click, shows every broadcast network. Every rebuild since the click
   // comes from a list read after the flush, so only the new sweeps can fill it.
   timing::Ms UtilityRescan() {
-    const std::string flushed = Shell(std::string("wpa_cli -p /run/wpa_supplicant -i ") +
-                                      radiotest::kStation + " bss_flush 0")
-                                    .output;
-    EXPECT_EQ(flushed, "OK\n");
+    EXPECT_TRUE(timing::FlushScanList());
     if (G_pBssidList) std::memset(G_pBssidList.get(), 0, sizeof(uint32_t));  // no items
     int rebuilds = 0;
     const auto counter =
@@ -740,6 +953,165 @@ TEST_F(RadioTimings, joinAndRescanSideBySideWithWpaCli) {
   std::fputs(text.c_str(), stdout);
   if (const char* out = std::getenv("ZV_RADIO_OUT")) {
     std::ofstream(std::string(out) + "/timings.txt") << text;
+  }
+}
+
+// --- Timings, side by side with nmcli -------------------------------------------------
+
+class RadioNmcliTimings : public RadioTimings {
+ protected:
+  // nmcli: from the rescan request (after the list was flushed) until its list shows every
+  // broadcast network. The request is repeated every 5 s, as on the other sides.
+  timing::Ms NmcliRescan() {
+    EXPECT_TRUE(timing::FlushScanList());
+    const std::string rescan =
+        std::string("device wifi rescan ifname ") + radiotest::kStation + " >/dev/null";
+    const auto start = Clock::now();
+    timing::Nmcli(rescan);
+    auto lastScan = Clock::now();
+    EXPECT_TRUE(radiotest::WaitUntil(
+        [&] {
+          if (timing::NmcliListsEveryBroadcastNetwork()) return true;
+          if (Clock::now() - lastScan > std::chrono::seconds(5)) {
+            timing::Nmcli(rescan);
+            lastScan = Clock::now();
+          }
+          return false;
+        },
+        30000))
+        << timing::NmcliList();
+    return timing::Since(start);
+  }
+
+  // nmcli connects (in the background, as its command waits for the addresses too); the
+  // clock stops when the link is up, as the utility's does. Waits for nmcli's activation to
+  // end, then deletes the connection nmcli saved.
+  timing::Ms NmcliConnect(const BedNetwork& network) {
+    const auto start = Clock::now();
+    Shell("(nmcli --wait 60 device wifi connect " + network.ssid + " password " + network.key +
+          " ifname " + radiotest::kStation + " name zv-timing >/dev/null 2>&1 &)");
+    EXPECT_TRUE(radiotest::WaitUntil(timing::LinkUp, 30000));
+    const timing::Ms ms = timing::Since(start);
+    radiotest::WaitUntil(
+        [] {
+          return Shell("nmcli -t -f GENERAL.STATE connection show zv-timing")
+                     .output.find("activated") != std::string::npos;
+        },
+        30000);
+    timing::Nmcli("connection delete zv-timing >/dev/null");
+    EXPECT_TRUE(radiotest::WaitUntil([] { return !timing::LinkUp(); }, 10000));
+    return ms;
+  }
+
+  // nmcli, a cold join: rescan (after the list was flushed), poll the list until the
+  // network is there, connect; until the link is up.
+  timing::Ms NmcliColdJoin(const BedNetwork& network) {
+    EXPECT_TRUE(timing::FlushScanList());
+    const auto start = Clock::now();
+    timing::Nmcli(std::string("device wifi rescan ifname ") + radiotest::kStation + " >/dev/null");
+    EXPECT_TRUE(radiotest::WaitUntil(
+        [&] { return timing::NmcliLists(timing::NmcliList(), network); }, 30000));
+    const timing::Ms listed = timing::Since(start);
+    return listed + NmcliConnect(network);
+  }
+};
+
+TEST_F(RadioNmcliTimings, joinAndRescanSideBySideWithNmcli) {
+  const BedNetwork network = Network("zv-aes");
+  constexpr int kRounds = 3;
+  std::vector<timing::Ms> nmcliRescan, nmcliConnect, nmcliCold, utilityJoin, utilityRescan;
+  for (int round = 0; round < kRounds; ++round) {
+    nmcliRescan.push_back(NmcliRescan());
+    nmcliConnect.push_back(NmcliConnect(network));
+    nmcliCold.push_back(NmcliColdJoin(network));
+
+    if (!service.Start()) {
+      ADD_FAILURE() << service.LastError();
+      break;
+    }
+    ResetGlobalState();
+    ProfileDataQueue.clear();
+    OpenWindow();
+    const ::testing::AssertionResult shown = SurveyShows({network});
+    if (shown) {
+      utilityRescan.push_back(UtilityRescan());
+      utilityJoin.push_back(UtilityJoin(network));
+    } else {
+      ADD_FAILURE() << "round " << round << ": " << shown.message();
+    }
+    objects.reset();
+    service.Stop();
+    // The utility's connection goes with its service; the next round starts disconnected.
+    if (!radiotest::WaitUntil([] { return !timing::LinkUp(); }, 10000)) {
+      timing::Nmcli(std::string("device disconnect ") + radiotest::kStation + " >/dev/null");
+      radiotest::WaitUntil([] { return !timing::LinkUp(); }, 10000);
+    }
+    if (!shown) break;
+  }
+
+  const auto row = [](const char* what, timing::Ms utility, timing::Ms nmcli) {
+    char line[200];
+    std::snprintf(line, sizeof line, "| %-44s | %8.0f | %8.0f | %5.2f |\n", what, utility, nmcli,
+                  nmcli > 0 ? utility / nmcli : 0.0);
+    return std::string(line);
+  };
+  std::string text =
+      "NetworkManager timings, median of " + std::to_string(utilityJoin.size()) +
+      " rounds (ms), network " + network.ssid + "\n" +
+      "| measurement                                  |  utility |    nmcli | ratio |\n" +
+      "|----------------------------------------------|----------|----------|-------|\n" +
+      row("join with a fresh list -> associated", timing::Median(utilityJoin),
+          timing::Median(nmcliConnect)) +
+      row("rescan: flushed list -> every network listed", timing::Median(utilityRescan),
+          timing::Median(nmcliRescan)) +
+      "The utility's join is timed from its task leaving the queue, nmcli's from its connect\n"
+      "command; both until the link is up. nmcli cold join (rescan, list, connect): " +
+      std::to_string(static_cast<int>(timing::Median(nmcliCold))) + " ms.\n";
+  std::fputs(text.c_str(), stdout);
+  if (const char* out = std::getenv("ZV_RADIO_OUT")) {
+    std::ofstream(std::string(out) + "/timings-networkmanager.txt") << text;
+  }
+}
+
+// --- The radio switch ------------------------------------------------------------------
+
+// The radio as the backend switches it: rfkill's soft block for the wpa_supplicant
+// backend, NetworkManager's WirelessEnabled (what nmcli radio wifi shows) for the other.
+bool RadioOff() {
+  if (radiotest::ViaNetworkManager()) return Shell("nmcli radio wifi").output == "disabled\n";
+  return radiotest::StationSoftBlocked();
+}
+
+class RadioSwitch : public RadioJoined {};
+
+TEST_F(RadioSwitch, blocksTheRadioAndGivesItBack) {
+  ASSERT_NO_FATAL_FAILURE(JoinOpenNetwork());
+  OpenPage(kAdvancePage);
+  ASSERT_FALSE(RadioOff());
+  Click("Radio");
+  EXPECT_TRUE(zvtest::RunEventLoopUntil([] { return RadioOff(); }, kTicksMs));
+  EXPECT_TRUE(zvtest::RunEventLoopUntil([&] { return !Associated(); }, kTicksMs));
+  Click("Radio");
+  EXPECT_TRUE(zvtest::RunEventLoopUntil([] { return !RadioOff(); }, kTicksMs));
+  if (radiotest::ViaNetworkManager()) {
+    // Back on, NetworkManager has the station available again: it scans and joins.
+    const auto available = [] {
+      return Shell("nmcli -t -f DEVICE,STATE device").output.find("wlan0:disconnected") !=
+             std::string::npos;
+    };
+    EXPECT_TRUE(zvtest::RunEventLoopUntil(available, kJoinMs))
+        << Shell(
+               "nmcli -t device; nmcli -f GENERAL.STATE,GENERAL.REASON device show wlan0; "
+               "nmcli radio; rfkill list")
+               .output;
+    // The cases after this one need the station: hand it to NetworkManager anew if it
+    // stayed away.
+    if (!available()) {
+      Shell(
+          "nmcli radio wifi on; nmcli device set wlan0 managed no; "
+          "nmcli device set wlan0 managed yes");
+      radiotest::WaitUntil(available, kJoinMs);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // The running trelvaned, spoken to with the raw service protocol over its socket.
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <regex>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 
 #include "RunningService.h"
 #include "driver/DriverRecords.h"
@@ -405,6 +407,73 @@ TEST(TrelvanedStartUp, EntryAcceptsConnectionsAsSoonAsItAppears) {
     if (fd >= 0) ::close(fd);
     EXPECT_NE(::access((service.ServicePath() + "~").c_str(), F_OK), 0) << "left behind";
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrelvanedJournal, IsPrivateAndNeverFollowsALink) {
+  RunningService service;
+  // A link planted at the journal's name would have the service write wherever it points.
+  const std::string target = service.Dir() + "/elsewhere";
+  ASSERT_EQ(::symlink(target.c_str(), service.JournalPath().c_str()), 0);
+  std::string errors;
+  EXPECT_EQ(service.RunToExit({"--journal", service.JournalPath()}, &errors), 1);
+  EXPECT_NE(errors.find("journal"), std::string::npos) << errors;
+  EXPECT_NE(::access(target.c_str(), F_OK), 0) << "the link was followed";
+
+  ASSERT_EQ(::unlink(service.JournalPath().c_str()), 0);
+  ASSERT_TRUE(service.Start());
+  EXPECT_EQ(ModeOf(service.JournalPath()), 0600u);
+}
+
+TEST_F(Trelvaned, PublishesItselfAgainWhenItsSocketFileIsGone) {
+  // Logging out removes the runtime folder and the registry with it.
+  std::filesystem::remove_all(service_.Dir() + "/ioservices");
+  bool back = false;
+  for (int i = 0; i < 50 && !back; ++i) {
+    back = ::access(service_.ServicePath().c_str(), F_OK) == 0;
+    if (!back) ::usleep(100000);
+  }
+  ASSERT_TRUE(back) << "the service was not published again";
+  EXPECT_TRUE(service_.Query(ZX_OID_VERSION_INFO, 4).answered);
+  EXPECT_EQ(ModeOf(service_.Dir() + "/ioservices"), 0700u);
+}
+
+// Whether a process of `uid` that reaches the service socket gets an answer to its open.
+bool AnsweredFor(uid_t uid, const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) ::_exit(3);
+    const wire::OpenRequest open{wire::kOpenMagic, wire::kProtocolVersion, 0};
+    wire::OpenReply reply{};
+    const bool answered = simtest::WriteAll(fd, &open, sizeof(open)) &&
+                          simtest::ReadExactly(fd, &reply, sizeof(reply));
+    ::_exit(answered ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 2) << "could not become uid " << uid;
+  EXPECT_NE(WEXITSTATUS(status), 3) << "could not reach the socket";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(Trelvaned, AnswersOnlyItsOwnUserAndRoot) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  // The folder and socket modes keep other users out; opened up here, the service's own
+  // check of the peer is what remains.
+  ASSERT_EQ(::chmod(service_.Dir().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((service_.Dir() + "/ioservices").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(service_.ServicePath().c_str(), 0666), 0);
+  EXPECT_FALSE(AnsweredFor(65534, service_.ServicePath()));
+  EXPECT_TRUE(AnsweredFor(0, service_.ServicePath()));
 }
 
 }  // namespace

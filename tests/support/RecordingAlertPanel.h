@@ -25,6 +25,11 @@ class RecordingAlertPanel : public platform::AlertPanel {
     if (onAlert) onAlert(alerts.back());
   }
 
+  // A notice is recorded like an alert.
+  void Notify(const std::string& title, const std::string& message) override {
+    Run(title, message);
+  }
+
   bool Confirm(const std::string& question, const std::string& acceptLabel) override {
     questions.push_back({question, acceptLabel});
     return confirmAnswer;

@@ -91,6 +91,7 @@ TEST(JoinSupport, badgeAndConnectRefusalAgreeForEveryKeyManagementSet) {
     const WpaKind kind = WpaKindOfEntry(entry);
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(JoinBarrierOf(entry), c.barrier);
+    EXPECT_EQ(SurveyedSecurityOf(entry, true).barrier, c.barrier);  // the survey row's badge
     const std::optional<JoinRefusal> refusal = JoinRefusalOf(kind);
     EXPECT_EQ(refusal.has_value(), c.barrier != JoinBarrier::None);
     if (!refusal) continue;

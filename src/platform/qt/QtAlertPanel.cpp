@@ -6,14 +6,32 @@
 
 namespace platform {
 
-void QtAlertPanel::Run(const std::string& title, const std::string& message) {
-  QMessageBox box(parent_);
+namespace {
+
+void FillAlert(QMessageBox& box, const std::string& title, const std::string& message) {
   box.setIcon(QMessageBox::Warning);
   box.setWindowTitle(QString::fromStdString(title));
   box.setText(QString::fromStdString(title));
   box.setInformativeText(QString::fromStdString(message));
   box.setStandardButtons(QMessageBox::Ok);
+}
+
+}  // namespace
+
+void QtAlertPanel::Run(const std::string& title, const std::string& message) {
+  QMessageBox box(parent_);
+  FillAlert(box, title, message);
   box.exec();
+}
+
+void QtAlertPanel::Notify(const std::string& title, const std::string& message) {
+  // Not modal: the run-loop timers skip their ticks while a modal session runs, and a
+  // notice must not stop them. The box deletes itself when the user presses OK.
+  auto* box = new QMessageBox(parent_);
+  FillAlert(*box, title, message);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
 }
 
 bool QtAlertPanel::Confirm(const std::string& question, const std::string& acceptLabel) {

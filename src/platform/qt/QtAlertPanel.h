@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The alert panel of the desktop: a modal message box with one "OK" button, or with a
-// destructive choice and "Cancel".
+// destructive choice and "Cancel"; a notice is the same box without modality.
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@ class QtAlertPanel : public AlertPanel {
   explicit QtAlertPanel(QWidget* parent = nullptr) : parent_(parent) {}
   void SetParent(QWidget* parent) { parent_ = parent; }
   void Run(const std::string& title, const std::string& message) override;
+  void Notify(const std::string& title, const std::string& message) override;
   bool Confirm(const std::string& question, const std::string& acceptLabel) override;
 
  private:

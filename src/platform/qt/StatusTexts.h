@@ -27,6 +27,11 @@ inline QString RadioOff() {
 inline QString RadioOn() {
   return QStringLiteral("The radio is on");
 }
+inline QString SettingsNotAvailableUnderNetworkManager() {
+  return QStringLiteral(
+      "Rates, thresholds, transmit power, power saving, preamble and protection cannot be "
+      "changed while NetworkManager manages the adapter");
+}
 inline QString Joining(const QString& ssid) {
   return QStringLiteral("Joining %1…").arg(ssid);
 }

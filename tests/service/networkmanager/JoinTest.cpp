@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/DriverRecords.h"
+#include "networkmanager/AuthWatch.h"
 #include "networkmanager/ConnectionPlan.h"
 #include "networkmanager/JoinWatch.h"
 #include "networkmanager/NmConnection.h"
@@ -304,6 +305,31 @@ TEST(NetworkManagerJoin, theDevicesStateAndReasonGiveTheJoinResult) {
   }
 }
 
+TEST(NetworkManagerJoin, aRefusedAuthenticationFailsTheJoinAtOnceUnlessTheDeviceLinksAfterAll) {
+  JoinWatch watch;
+  watch.Started(true);
+  watch.DeviceStateChanged(NM_DEVICE_STATE_CONFIG, NM_DEVICE_STATE_REASON_NONE);
+  watch.AuthenticationRefused(13);
+  EXPECT_EQ(watch.Result().state, JoinState::kFailed);
+  EXPECT_EQ(watch.Result().reason, JoinFailure::kAuthenticationRefused);
+  EXPECT_EQ(watch.Result().detail, 13u);
+  watch.DeviceStateChanged(NM_DEVICE_STATE_IP_CONFIG, NM_DEVICE_STATE_REASON_NONE);
+  EXPECT_EQ(watch.Result().state, JoinState::kJoined);
+  // Refusals outside a join are someone else's.
+  watch.AuthenticationRefused(13);
+  EXPECT_EQ(watch.Result().state, JoinState::kJoined);
+}
+
+TEST(NetworkManagerJoin, aLinkThisServiceEndsIsNoFailedJoin) {
+  JoinWatch watch;
+  watch.Started(false);
+  watch.DeviceStateChanged(NM_DEVICE_STATE_PREPARE, NM_DEVICE_STATE_REASON_NONE);
+  watch.DeviceStateChanged(NM_DEVICE_STATE_ACTIVATED, NM_DEVICE_STATE_REASON_NONE);
+  watch.Left();  // the radio switched off
+  watch.DeviceStateChanged(NM_DEVICE_STATE_UNAVAILABLE, NM_DEVICE_STATE_REASON_NONE);
+  EXPECT_EQ(watch.Result().state, JoinState::kJoined);
+}
+
 TEST(NetworkManagerJoin, aRefusalIsReportedAtOnceAndAStartClearsIt) {
   JoinWatch watch;
   EXPECT_EQ(watch.Result().state, JoinState::kNone);
@@ -312,6 +338,31 @@ TEST(NetworkManagerJoin, aRefusalIsReportedAtOnceAndAStartClearsIt) {
   EXPECT_EQ(watch.Result().reason, JoinFailure::kSecurityUnsupported);
   watch.Started(false);
   EXPECT_EQ(watch.Result().state, JoinState::kJoining);
+}
+
+// An authentication frame from the access point: header, algorithm, sequence, status.
+std::vector<uint8_t> AuthenticationFrame(uint16_t algorithm, uint16_t sequence, uint16_t status) {
+  std::vector<uint8_t> frame(24, 0);
+  frame[0] = 0xB0;
+  for (uint16_t field : {algorithm, sequence, status}) {
+    frame.push_back(static_cast<uint8_t>(field & 0xFF));
+    frame.push_back(static_cast<uint8_t>(field >> 8));
+  }
+  return frame;
+}
+
+TEST(NetworkManagerJoin, authenticationFramesGiveTheAccessPointsStatus) {
+  using service::networkmanager::AuthenticationStatus;
+  EXPECT_EQ(AuthenticationStatus(AuthenticationFrame(0, 2, 13)), 13);  // algorithm not supported
+  EXPECT_EQ(AuthenticationStatus(AuthenticationFrame(1, 4, 15)), 15);  // challenge failed
+  EXPECT_EQ(AuthenticationStatus(AuthenticationFrame(0, 2, 0)), 0);
+  std::vector<uint8_t> cut = AuthenticationFrame(0, 2, 13);
+  cut.pop_back();
+  EXPECT_EQ(AuthenticationStatus(cut), std::nullopt);
+  std::vector<uint8_t> association = AuthenticationFrame(0, 2, 13);
+  association[0] = 0x10;  // an association response
+  EXPECT_EQ(AuthenticationStatus(association), std::nullopt);
+  EXPECT_EQ(AuthenticationStatus({}), std::nullopt);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ FakeSupplicant::FakeSupplicant(std::string dir, std::string iface)
     : dir_(std::move(dir)), path_(dir_ + "/" + iface) {}
 
 FakeSupplicant::~FakeSupplicant() {
+  StopFlood();
   Stop();
 }
 
@@ -30,7 +31,8 @@ bool FakeSupplicant::Start() {
   return true;
 }
 
-void FakeSupplicant::Stop() {
+void FakeSupplicant::CloseSocket() {
+  StopFlood();
   if (thread_.joinable()) {
     const char byte = 1;
     (void)!::write(stopPipe_[1], &byte, 1);
@@ -40,9 +42,18 @@ void FakeSupplicant::Stop() {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
-  ::unlink(path_.c_str());
   std::lock_guard lock(mutex_);
   attached_.clear();
+  heldReplies_.clear();
+}
+
+void FakeSupplicant::Stop() {
+  CloseSocket();
+  ::unlink(path_.c_str());
+}
+
+void FakeSupplicant::Crash() {
+  CloseSocket();
 }
 
 void FakeSupplicant::Reply(const std::string& command, const std::string& reply) {
@@ -50,9 +61,42 @@ void FakeSupplicant::Reply(const std::string& command, const std::string& reply)
   replies_[command] = reply;
 }
 
+void FakeSupplicant::Script(std::vector<std::string> replies) {
+  std::lock_guard lock(mutex_);
+  script_ = std::move(replies);
+  scriptNext_ = 0;
+}
+
 void FakeSupplicant::EventAfter(const std::string& command, const std::string& event) {
   std::lock_guard lock(mutex_);
   eventsAfter_[command] = event;
+}
+
+void FakeSupplicant::Hold(const std::string& command) {
+  std::lock_guard lock(mutex_);
+  held_.insert(command);
+}
+
+size_t FakeSupplicant::ReleaseHeld() {
+  std::lock_guard lock(mutex_);
+  held_.clear();
+  for (const Held& held : heldReplies_) {
+    ::sendto(fd_, held.reply.data(), held.reply.size(), MSG_DONTWAIT,
+             reinterpret_cast<const sockaddr*>(&held.to), held.toLength);
+  }
+  const size_t count = heldReplies_.size();
+  heldReplies_.clear();
+  return count;
+}
+
+size_t FakeSupplicant::HeldCount() const {
+  std::lock_guard lock(mutex_);
+  return heldReplies_.size();
+}
+
+void FakeSupplicant::Drop(const std::string& command) {
+  std::lock_guard lock(mutex_);
+  dropped_.insert(command);
 }
 
 void FakeSupplicant::Event(const std::string& event) {
@@ -62,6 +106,34 @@ void FakeSupplicant::Event(const std::string& event) {
     ::sendto(fd_, message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&client),
              sizeof(client));
   }
+}
+
+void FakeSupplicant::StartFlood(const std::string& event, std::chrono::milliseconds most) {
+  StopFlood();
+  flooded_ = 0;
+  flooding_ = true;
+  std::vector<sockaddr_un> clients;
+  {
+    std::lock_guard lock(mutex_);
+    clients = attached_;
+  }
+  const auto end = std::chrono::steady_clock::now() + most;
+  flood_ = std::thread([this, clients, end, message = "<3>" + event] {
+    while (flooding_ && std::chrono::steady_clock::now() < end) {
+      for (const sockaddr_un& client : clients) {
+        if (::sendto(fd_, message.data(), message.size(), MSG_DONTWAIT,
+                     reinterpret_cast<const sockaddr*>(&client), sizeof(client)) > 0) {
+          ++flooded_;
+        }
+      }
+    }
+    flooding_ = false;
+  });
+}
+
+void FakeSupplicant::StopFlood() {
+  flooding_ = false;
+  if (flood_.joinable()) flood_.join();
 }
 
 std::vector<std::string> FakeSupplicant::Commands() const {
@@ -79,13 +151,19 @@ size_t FakeSupplicant::AttachedCount() const {
   return attached_.size();
 }
 
+template <typename Table>
+auto FakeSupplicant::Find(Table& table, const std::string& command) {
+  if (auto it = table.find(command); it != table.end()) return it;
+  return table.find(command.substr(0, command.find(' ')));
+}
+
 std::string FakeSupplicant::ReplyTo(const std::string& command) {
   std::lock_guard lock(mutex_);
   commands_.push_back(command);
-  if (auto it = replies_.find(command); it != replies_.end()) return it->second;
-  const std::string first = command.substr(0, command.find(' '));
-  if (auto it = replies_.find(first); it != replies_.end()) return it->second;
+  if (scriptNext_ < script_.size()) return script_[scriptNext_++];
+  if (auto it = Find(replies_, command); it != replies_.end()) return it->second;
   if (command == "ADD_NETWORK") return std::to_string(nextNetworkId_++) + "\n";
+  if (command == "PING") return "PONG\n";
   if (command.starts_with("BSS ")) return "";  // no (more) scan results
   return "OK\n";
 }
@@ -98,8 +176,8 @@ void FakeSupplicant::Serve() {
     char buffer[8192];
     sockaddr_un from{};
     socklen_t fromLength = sizeof(from);
-    const ssize_t got =
-        ::recvfrom(fd_, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const ssize_t got = ::recvfrom(fd_, buffer, sizeof(buffer), MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (got < 0) continue;
     const std::string command(buffer, static_cast<size_t>(got));
     if (command == "ATTACH" || command == "DETACH") {
@@ -109,11 +187,20 @@ void FakeSupplicant::Serve() {
     }
     const std::string reply =
         command == "ATTACH" || command == "DETACH" ? "OK\n" : ReplyTo(command);
-    ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+    {
+      std::lock_guard lock(mutex_);
+      if (Find(dropped_, command) != dropped_.end()) continue;
+      if (Find(held_, command) != held_.end()) {
+        heldReplies_.push_back(Held{from, fromLength, reply});
+        continue;
+      }
+    }
+    ::sendto(fd_, reply.data(), reply.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+             fromLength);
     std::string event;
     {
       std::lock_guard lock(mutex_);
-      if (auto it = eventsAfter_.find(command); it != eventsAfter_.end()) event = it->second;
+      if (auto it = Find(eventsAfter_, command); it != eventsAfter_.end()) event = it->second;
     }
     if (!event.empty()) Event(event);
   }

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <poll.h>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "../RunningService.h"
 #include "FakeSupplicant.h"
@@ -343,6 +347,236 @@ TEST(TrelvanedRadio, WithdrawsAndRepublishesAndMasksKeys) {
   ASSERT_TRUE(supplicant.Start());
   ASSERT_TRUE(waitFor(true)) << "the service did not return with wpa_supplicant";
   EXPECT_EQ(simtest::U32At(service.Query(ZX_OID_802_11_QUERY_REAPPLY_REQUEST, 4).out, 0), 1u);
+  EXPECT_EQ(service.Terminate(), 0);
+}
+
+}  // namespace
+
+// A wpa_supplicant that answers late, not at all, dies, repeats itself or floods: the
+// backend stays in step with it and never stalls for it.
+namespace {
+
+TEST_F(RadioBackendTest, ALateReplyNeverAnswersTheNextCommand) {
+  // The SCAN's reply is held back; the scan request is answered without it.
+  supplicant_->Hold("SCAN");
+  EXPECT_EQ(Set(OID_802_11_BSSID_LIST_SCAN, U32(0)).status, wire::kStatusGeneralError);
+  ASSERT_EQ(supplicant_->HeldCount(), 1u) << "the request waited for the held reply";
+
+  // The reply arrives after all ("OK" to the SCAN): it must not become the answer to the
+  // join's ADD_NETWORK, nor shift the replies of the commands after it.
+  ASSERT_EQ(supplicant_->ReleaseHeld(), 1u);
+  supplicant_->Reply("ADD_NETWORK", "3\n");
+  JoinWpa2("lab");
+  EXPECT_EQ(LastJoin(), (std::array<uint32_t, 3>{1, 0, 0}));
+  EXPECT_EQ(supplicant_->Commands().back(), "SELECT_NETWORK 3 freq=2412");
+  const OidReply list = Query(OID_802_11_BSSID_LIST, 4096);
+  EXPECT_EQ(U32At(list), 2u);
+}
+
+// The utility gives up on a request after 3 s: an answer later than that is no answer.
+constexpr auto kClientBound = std::chrono::seconds(3);
+
+TEST_F(RadioBackendTest, NoReplyLeavesTheBackendUsable) {
+  supplicant_->Drop("SCAN");
+  supplicant_->Drop("SIGNAL_POLL");
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(Set(OID_802_11_BSSID_LIST_SCAN, U32(0)).status, wire::kStatusGeneralError);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, kClientBound);
+  EXPECT_TRUE(backend_->Present());
+  // State comes from the events; the join's commands get their own replies.
+  JoinWpa2("lab");
+  EXPECT_EQ(supplicant_->Commands().back(), "SELECT_NETWORK 0 freq=2412");
+  supplicant_->Reply("STATUS",
+                     "bssid=02:00:00:00:01:00\nfreq=2412\nssid=lab\nwpa_state=COMPLETED\n");
+  supplicant_->Event(kConnected);
+  ASSERT_TRUE(PumpUntil([&] { return U32At(Query(OID_GEN_MEDIA_CONNECT_STATUS, 4)) == 0; }));
+  // A link figure wpa_supplicant does not give reads as no signal, in time for the utility.
+  const auto polled = std::chrono::steady_clock::now();
+  EXPECT_EQ(static_cast<int32_t>(U32At(Query(OID_802_11_RSSI, 4))), -100);
+  EXPECT_LT(std::chrono::steady_clock::now() - polled, kClientBound);
+}
+
+TEST_F(RadioBackendTest, ACrashAndARestartOnTheSamePathAreNoticed) {
+  // Killed: no TERMINATING, its socket file stays; a new one binds the same path.
+  supplicant_->Crash();
+  FakeSupplicant successor(dir_, "lo");
+  successor.Reply("BSS FIRST", Bss(0, "02:00:00:00:01:00", "6c6162"));
+  ASSERT_TRUE(successor.Start());
+  ASSERT_TRUE(PumpUntil([&] { return successor.AttachedCount() == 1; }))
+      << "the backend never attached to the new wpa_supplicant";
+  ASSERT_TRUE(PumpUntil([&] { return backend_->Present(); }));
+  EXPECT_EQ(Set(OID_802_11_BSSID_LIST_SCAN, U32(0)).status, wire::kStatusSuccess);
+  EXPECT_TRUE(Contains(successor.Commands(),
+                       "SCAN freq=2412,2417,2422,2427,2432,2437,2442,2447,"
+                       "2452,2457,2462,2467,2472,2484"));
+  // Coming back is a plugged-in adapter: the utility applies its profile again.
+  EXPECT_EQ(U32At(Query(ZX_OID_802_11_QUERY_REAPPLY_REQUEST, 4)), 1u);
+}
+
+std::string BssAt(uint32_t id, const std::string& bssid, uint32_t mhz) {
+  std::string reply = Bss(id, bssid, "6e6574");
+  const size_t at = reply.find("freq=2412");
+  return reply.replace(at, 9, "freq=" + std::to_string(mhz));
+}
+
+TEST_F(RadioBackendTest, TheWalkSkipsWhatItCannotReadAndStopsOnARepeat) {
+  struct Case {
+    const char* label;
+    std::map<std::string, std::string> replies;
+    uint32_t served;
+  };
+  const Case cases[] = {
+      {"an entry that repeats itself",
+       {{"BSS NEXT-0", Bss(4, "02:00:00:00:02:00", "000000")},
+        {"BSS NEXT-4", Bss(4, "02:00:00:00:02:00", "000000")}},
+       2},
+      {"a list that loops back",
+       {{"BSS NEXT-0", Bss(4, "02:00:00:00:02:00", "000000")},
+        {"BSS NEXT-4", Bss(0, "02:00:00:00:01:00", "6c6162")}},
+       2},
+      {"an entry whose elements overflow the reply",
+       {{"BSS NEXT-0", "id=5\nbssid=02:00:00:00:05:00\nfreq=2412\nie=00046c616"},
+        {"BSS NEXT-0 MASK=0x1", "id=5\n"},
+        {"BSS NEXT-5", Bss(6, "02:00:00:00:06:00", "6e6574")}},
+       2},
+      {"channels outside the adapter's table",
+       {{"BSS NEXT-0", BssAt(7, "02:00:00:00:07:00", 5825)},    // 5 GHz channel 165
+        {"BSS NEXT-7", BssAt(8, "02:00:00:00:08:00", 5955)},    // 6 GHz
+        {"BSS NEXT-8", BssAt(9, "02:00:00:00:09:00", 5180)},    // 5 GHz channel 36: in it
+        {"BSS NEXT-9", BssAt(10, "02:00:00:00:0a:00", 2472)}},  // channel 13
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& [command, reply] : c.replies) supplicant_->Reply(command, reply);
+    supplicant_->ClearCommands();
+    supplicant_->Event("CTRL-EVENT-SCAN-RESULTS ");
+    ASSERT_TRUE(PumpUntil([&] { return Contains(supplicant_->Commands(), "BSS FIRST"); }));
+    EXPECT_EQ(U32At(Query(OID_802_11_BSSID_LIST, 4096)), c.served);
+    EXPECT_LT(supplicant_->Commands().size(), 10u);
+    for (const auto& [command, reply] : c.replies) supplicant_->Reply(command, "");
+  }
+}
+
+TEST_F(RadioBackendTest, AFloodOfEventsLeavesTheLoopFreeBetweenBatches) {
+  // The flood ends by itself after a while, so that a backend that keeps reading for as
+  // long as it lasts fails here instead of hanging.
+  supplicant_->StartFlood("CTRL-EVENT-BSS-REMOVED 4 02:00:00:00:02:00", std::chrono::seconds(6));
+  for (int i = 0; i < 500 && supplicant_->Flooded() < 100; ++i) ::usleep(2000);
+  backend_->ServiceEvents();
+  EXPECT_TRUE(supplicant_->Flooding()) << "handling the events waited for the flood to end";
+  EXPECT_EQ(Query(OID_802_11_BSSID_LIST, 4096).status, wire::kStatusSuccess);
+  EXPECT_TRUE(supplicant_->Flooding());
+  supplicant_->StopFlood();
+}
+
+TEST_F(RadioBackendTest, NetworkIdsOutsideTheIntRangeAreRefused) {
+  for (const char* id : {"4294967296\n", "2147483648\n", "-1\n"}) {
+    SCOPED_TRACE(id);
+    supplicant_->Reply("ADD_NETWORK", id);
+    supplicant_->ClearCommands();
+    Set(OID_802_11_SSID, SsidRecord("lab"));
+    EXPECT_EQ(LastJoin()[0], 3u);
+    for (const std::string& command : supplicant_->Commands()) {
+      EXPECT_FALSE(command.starts_with("SET_NETWORK") || command.starts_with("SELECT_NETWORK"))
+          << command;
+    }
+  }
+  // The next join removes no network: none was ours, and number 0 may be another's.
+  supplicant_->Reply("ADD_NETWORK", "1\n");
+  JoinWpa2("lab");
+  EXPECT_FALSE(Contains(supplicant_->Commands(), "REMOVE_NETWORK 0"));
+}
+
+TEST_F(RadioBackendTest, AWpaNoneKeyLeavesThePskAlone) {
+  ASSERT_EQ(Set(ZX_OID_802_11_ADD_WPA, WpaKeyRecord(0x5a)).status, wire::kStatusSuccess);
+  std::vector<uint8_t> adHocKey = WpaKeyRecord(0x11);
+  ASSERT_EQ(Set(OID_802_11_ADD_KEY, adHocKey).status, wire::kStatusSuccess);
+  ASSERT_EQ(Set(OID_802_11_AUTHENTICATION_MODE, U32(7)).status, wire::kStatusSuccess);
+  ASSERT_EQ(Set(OID_802_11_WEP_STATUS, U32(Ndis802_11Encryption3Enabled)).status,
+            wire::kStatusSuccess);
+  supplicant_->ClearCommands();
+  ASSERT_EQ(Set(OID_802_11_SSID, SsidRecord("lab")).status, wire::kStatusSuccess);
+  std::string psk;
+  for (int i = 0; i < 32; ++i) psk += "5a";
+  EXPECT_TRUE(Contains(supplicant_->Commands(), "SET_NETWORK 0 psk " + psk));
+}
+
+TEST_F(RadioBackendTest, HalfMegabitRatesShowWhole) {
+  supplicant_->Reply("STATUS",
+                     "bssid=02:00:00:00:01:00\nfreq=2412\nssid=lab\nwpa_state=COMPLETED\n");
+  supplicant_->Event(kConnected);
+  ASSERT_TRUE(PumpUntil([&] { return U32At(Query(OID_GEN_MEDIA_CONNECT_STATUS, 4)) == 0; }));
+  struct Case {
+    const char* linkSpeed;
+    uint32_t units;  // 500 kbit/s
+  };
+  for (const Case& c : {Case{"5", 11}, Case{"11", 22}, Case{"54", 108}}) {
+    SCOPED_TRACE(c.linkSpeed);
+    supplicant_->Reply("SIGNAL_POLL", std::string("RSSI=-50\nLINKSPEED=") + c.linkSpeed + "\n");
+    ::usleep(600000);  // the previous sample has aged out
+    EXPECT_EQ(U32At(Query(ZX_OID_802_11_QUERY_LINK_STATUS, 16)), c.units);
+  }
+}
+
+// The library's default client socket is /tmp/wpa_ctrl_<pid>-<n>, a name anyone can take
+// first. Another user's entries there cannot be removed by this process; directories of
+// another owner stand in for them (as root, a foreign file would simply be unlinked, but a
+// directory cannot be, by anyone).
+TEST(RadioClientSockets, AnotherUsersFilesAtThePredictablePathChangeNothing) {
+  std::vector<std::string> taken;
+  for (int n = 0; n < 400; ++n) {
+    const std::string path =
+        "/tmp/wpa_ctrl_" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    if (::mkdir(path.c_str(), 0700) != 0) continue;
+    if (::getuid() == 0) (void)!::chown(path.c_str(), 65534, 65534);
+    taken.push_back(path);
+  }
+  char pattern[] = "/tmp/radio-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  {
+    FakeSupplicant supplicant(dir, "lo");
+    supplicant.Reply("BSS FIRST", Bss(0, "02:00:00:00:01:00", "6c6162"));
+    ASSERT_TRUE(supplicant.Start());
+    RadioOptions options;
+    options.iface = "lo";
+    options.controlDir = dir;
+    options.sysfsRoot = dir + "/sys";
+    RadioBackend backend(options);
+    std::string error;
+    ASSERT_TRUE(backend.Start(&error)) << error;
+    EXPECT_TRUE(backend.Present());
+    EXPECT_EQ(supplicant.AttachedCount(), 1u);
+  }
+  for (const std::string& path : taken) ::rmdir(path.c_str());
+  std::filesystem::remove_all(dir);
+}
+
+// A wpa_supplicant that stops answering: a second client's request is served meanwhile,
+// and the first client's connection lasts through its own request.
+TEST(TrelvanedRadio, ASilentSupplicantHoldsUpNoClient) {
+  simtest::RunningService service;
+  FakeSupplicant supplicant(service.Dir(), "lo");
+  supplicant.Reply("BSS FIRST", Bss(0, "02:00:00:00:01:00", "6c6162"));
+  ASSERT_TRUE(supplicant.Start());
+  ASSERT_TRUE(service.Start("", {"--radio", "lo", "--supplicant-dir", service.Dir()}));
+
+  supplicant.Drop("SCAN");
+  simtest::Reply scan;
+  std::thread first([&] { scan = service.Set(OID_802_11_BSSID_LIST_SCAN, simtest::U32Bytes(0)); });
+  for (int i = 0; i < 200 && !Contains(supplicant.Commands(),
+                                       "SCAN freq=2412,2417,2422,2427,2432,"
+                                       "2437,2442,2447,2452,2457,2462,"
+                                       "2467,2472,2484");
+       ++i) {
+    ::usleep(5000);
+  }
+  const simtest::Reply status = service.Query(OID_GEN_MEDIA_CONNECT_STATUS, 4);
+  first.join();
+  EXPECT_TRUE(status.answered) << "a status query waited for wpa_supplicant's silence";
+  EXPECT_TRUE(scan.answered) << "the scan request's connection was dropped";
+  EXPECT_EQ(scan.status, wire::kStatusGeneralError);
   EXPECT_EQ(service.Terminate(), 0);
 }
 

@@ -2,16 +2,24 @@
 // What the radio backend reads from wpa_supplicant, without a radio: BSS replies into scan
 // entries with their real elements, events into the join result, and the utility's
 // settings into the network that is asked for.
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "driver/DriverRecords.h"
 #include "platform/ServiceWire.h"
 #include "supplicant/BssEntries.h"
 #include "supplicant/JoinTracker.h"
 #include "supplicant/NetworkBlock.h"
+#include "supplicant/Nl80211.h"
 #include "supplicant/ReplyText.h"
+#include "supplicant/SupplicantProcess.h"
 #include "supplicant/WpaControl.h"
 
 namespace {
@@ -23,7 +31,7 @@ constexpr const char* kLabIes = "00036c6162010682848b960c1203010630020100";
 
 std::string BssReply(const std::string& ies, const std::string& caps = "0x0411") {
   return "id=7\nbssid=02:00:00:00:01:00\nfreq=2437\nbeacon_int=100\ncapabilities=" + caps +
-         "\nqual=0\nnoise=-92\nlevel=-41\ntsf=0000000102030405\nage=1\nie=" + ies +
+         "\nqual=0\nnoise=-92\nlevel=-41\ntsf=0000000016909060\nage=1\nie=" + ies +
          "\nflags=[WPA2-PSK-CCMP][ESS]\nssid=lab\n";
 }
 
@@ -54,12 +62,12 @@ TEST(BssReply, BecomesAScanEntryWithTheRealElements) {
   const uint8_t rates[] = {0x82, 0x84, 0x8b, 0x96, 0x0c, 0x12, 0, 0};
   EXPECT_EQ(std::memcmp(fixed.SupportedRates, rates, sizeof(rates)), 0);
 
-  // The IE area: timestamp, interval and capabilities as the beacon has them, then the
-  // elements byte for byte.
+  // The IE area: timestamp (printed in decimal: 16909060 is 0x01020304), interval and
+  // capabilities as the beacon has them, then the elements byte for byte.
   const auto ies = DecodeHex(kLabIes);
   ASSERT_EQ(fixed.IELength, kFixedIeSize + ies->size());
   const uint8_t* area = entry.data() + kBssidExFixedSize;
-  const uint8_t fixedFields[] = {0x05, 0x04, 0x03, 0x02, 0x01, 0, 0, 0, 100, 0, 0x11, 0x04};
+  const uint8_t fixedFields[] = {0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0, 100, 0, 0x11, 0x04};
   EXPECT_EQ(std::memcmp(area, fixedFields, sizeof(fixedFields)), 0);
   EXPECT_EQ(std::memcmp(area + kFixedIeSize, ies->data(), ies->size()), 0);
 }
@@ -295,8 +303,8 @@ TEST(NetworkBlock, SettingsBecomeTheNetworkAskedFor) {
   EXPECT_EQ(Field(block, "auth_alg"), "OPEN");
   EXPECT_EQ(Field(block, "scan_ssid"), "<unset>");
 
-  block =
-      BuildNetworkBlock(JoinSettings{}, JoinTarget{"", service::MacAddress{2, 0, 0, 0, 1, 0}, false});
+  block = BuildNetworkBlock(JoinSettings{},
+                            JoinTarget{"", service::MacAddress{2, 0, 0, 0, 1, 0}, false});
   EXPECT_EQ(Field(block, "ssid"), "<unset>");
   EXPECT_EQ(Field(block, "bssid"), "02:00:00:00:01:00");
 }
@@ -355,6 +363,108 @@ TEST(WpaControlTrace, SetNetworkLinesStopAfterTheField) {
   for (const auto& [command, traced] : cases) {
     EXPECT_EQ(service::supplicant::TracedCommand(command), traced) << command;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using service::supplicant::KernelThreshold;
+using service::supplicant::SupplicantProcess;
+
+TEST(KernelThreshold, OnlyTheOffValuesSwitchTheThresholdOff) {
+  struct Case {
+    uint32_t ndis;
+    uint32_t off;
+    bool even;
+    uint32_t kernel;
+  };
+  const Case cases[] = {
+      {0, 2347, false, 0},  // RTS 0: every frame
+      {500, 2347, false, 500},
+      {2346, 2347, false, 2346},
+      {2347, 2347, false, UINT32_MAX},
+      {9999, 2347, false, UINT32_MAX},
+      {1001, 2346, true, 1000},
+      {2346, 2346, true, UINT32_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KernelThreshold(c.ndis, c.off, c.even), c.kernel) << c.ndis << " off at " << c.off;
+  }
+}
+
+// A stand-in program in place of wpa_supplicant: it writes down the signal state it started
+// with, leaves a file where its control socket would be, and waits to be stopped.
+class SpawnedSupplicant : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/spawn-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    program_ = dir_ + "/fake-wpa_supplicant";
+    // Arguments: -i IFACE -D nl80211 -C DIR
+    std::ofstream(program_) << "#!/bin/sh\n"
+                               "grep -E '^Sig(Blk|Ign)' /proc/self/status > \"$6.signals\"\n"
+                               "touch \"$6/$2\"\n"
+                               "exec sleep 30\n";
+    ASSERT_EQ(::chmod(program_.c_str(), 0700), 0);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string dir_;
+  std::string program_;
+};
+
+TEST_F(SpawnedSupplicant, StartsWithNoSignalBlockedAndStopsOnSigterm) {
+  // The service blocks SIGTERM and SIGINT for its signalfd and ignores SIGPIPE.
+  sigset_t service;
+  sigemptyset(&service);
+  sigaddset(&service, SIGTERM);
+  sigaddset(&service, SIGINT);
+  sigset_t before;
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &service, &before), 0);
+  auto* const pipeBefore = ::signal(SIGPIPE, SIG_IGN);
+  const std::string control = dir_ + "/control";
+  SupplicantProcess process;
+  std::string error;
+  const bool started = process.Start(program_, "wlx0", control, &error);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::signal(SIGPIPE, pipeBefore);
+  ASSERT_TRUE(started) << error;
+
+  struct stat info {};
+  ASSERT_EQ(::stat(control.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  std::string signals;
+  for (int i = 0; i < 200 && signals.find("SigIgn") == std::string::npos; ++i) {
+    ::usleep(10000);
+    std::ifstream in(control + ".signals");
+    signals.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(signals.find("SigBlk:\t0000000000000000"), std::string::npos) << signals;
+  // Bit n-1 stands for signal n.
+  const size_t ignored = signals.find("SigIgn:\t");
+  ASSERT_NE(ignored, std::string::npos) << signals;
+  const uint64_t mask = std::stoull(signals.substr(ignored + 8, 16), nullptr, 16);
+  for (int signal : {SIGPIPE, SIGTERM, SIGINT}) {
+    EXPECT_EQ(mask & (uint64_t{1} << (signal - 1)), 0u) << "signal " << signal << " ignored";
+  }
+  for (int i = 0; i < 200 && ::access((control + "/wlx0").c_str(), F_OK) != 0; ++i) ::usleep(10000);
+
+  process.Stop();
+  EXPECT_FALSE(process.Running());
+  EXPECT_NE(::access((control + "/wlx0").c_str(), F_OK), 0) << "its socket stayed behind";
+}
+
+TEST_F(SpawnedSupplicant, RefusesAControlFolderOfAnotherUser) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
+  const std::string control = dir_ + "/control";
+  ASSERT_EQ(::mkdir(control.c_str(), 0770), 0);
+  ASSERT_EQ(::chown(control.c_str(), 65534, 65534), 0);
+  SupplicantProcess process;
+  std::string error;
+  EXPECT_FALSE(process.Start(program_, "wlx0", control, &error));
+  EXPECT_FALSE(process.Running());
 }
 
 }  // namespace
