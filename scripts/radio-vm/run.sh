@@ -14,7 +14,8 @@ build_dir=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 vm_dir=$build_dir/radio-vm
 out_dir=$vm_dir/out
 radios=15
-boot_timeout=${ZV_RADIO_VM_TIMEOUT:-1800}
+# The two backends' runs in one boot can take well over half an hour on a busy 2-core host.
+boot_timeout=${ZV_RADIO_VM_TIMEOUT:-3300}
 
 skip() {
   echo "radio VM cases skipped: $*"

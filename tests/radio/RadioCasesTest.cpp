@@ -1082,9 +1082,12 @@ bool RadioOff() {
   return radiotest::StationSoftBlocked();
 }
 
-class RadioSwitch : public RadioJoined {};
+// A value-parameterized suite, so that it runs after every other case (gtest runs those
+// suites last, in the order they are defined): in the NetworkManager run, a station that the
+// switch left without scan results would take the cases after it down with it.
+class RadioSwitch : public RadioJoined, public ::testing::WithParamInterface<int> {};
 
-TEST_F(RadioSwitch, blocksTheRadioAndGivesItBack) {
+TEST_P(RadioSwitch, blocksTheRadioAndGivesItBack) {
   ASSERT_NO_FATAL_FAILURE(JoinOpenNetwork());
   OpenPage(kAdvancePage);
   ASSERT_FALSE(RadioOff());
@@ -1093,26 +1096,15 @@ TEST_F(RadioSwitch, blocksTheRadioAndGivesItBack) {
   EXPECT_TRUE(zvtest::RunEventLoopUntil([&] { return !Associated(); }, kTicksMs));
   Click("Radio");
   EXPECT_TRUE(zvtest::RunEventLoopUntil([] { return !RadioOff(); }, kTicksMs));
-  if (radiotest::ViaNetworkManager()) {
-    // Back on, NetworkManager has the station available again: it scans and joins.
-    const auto available = [] {
-      return Shell("nmcli -t -f DEVICE,STATE device").output.find("wlan0:disconnected") !=
-             std::string::npos;
-    };
-    EXPECT_TRUE(zvtest::RunEventLoopUntil(available, kJoinMs))
-        << Shell(
-               "nmcli -t device; nmcli -f GENERAL.STATE,GENERAL.REASON device show wlan0; "
-               "nmcli radio; rfkill list")
-               .output;
-    // The cases after this one need the station: hand it to NetworkManager anew if it
-    // stayed away.
-    if (!available()) {
-      Shell(
-          "nmcli radio wifi on; nmcli device set wlan0 managed no; "
-          "nmcli device set wlan0 managed yes");
-      radiotest::WaitUntil(available, kJoinMs);
-    }
-  }
+  // Back on, the station scans again: the survey lists the network.
+  OpenPage(kSurveyPage);
+  EXPECT_TRUE(SurveyShows({network}))
+      << Shell(
+             "nmcli -t device; nmcli -f GENERAL.STATE,GENERAL.REASON device show wlan0; "
+             "nmcli radio; rfkill list")
+             .output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Last, RadioSwitch, ::testing::Values(0));
 
 }  // namespace
