@@ -108,14 +108,18 @@ make_initramfs() {
     "netfs fscache 9pnet 9pnet_virtio 9p" >"$root/modules/order"
   install -m 0755 "$src_dir/scripts/radio-vm/init" "$root/init"
   install -m 0755 "$src_dir/scripts/radio-vm/modprobe-helper" "$root/sbin/modprobe-helper"
+  # The timing cases take several minutes of the emulated machine: the test command leaves
+  # them out, ZV_RADIO_TIMINGS=1 runs them for the README's tables.
+  local default_filter=-RadioTimings.*:RadioNmcliTimings.*
+  [ "${ZV_RADIO_TIMINGS:-0}" = 0 ] || default_filter=
   cat >"$root/etc/radio-vm.conf" <<CONF
 kernel_root='$vm_dir/kernel'
 src_dir='$src_dir'
 build_dir='$build_dir'
 out_dir='$out_dir'
 radios=$radios
-radio_filter='${ZV_RADIO_FILTER:-}'
-radio_wpa_filter='${ZV_RADIO_WPA_FILTER:-${ZV_RADIO_FILTER:-}}'
+radio_filter='${ZV_RADIO_FILTER:-$default_filter}'
+radio_wpa_filter='${ZV_RADIO_WPA_FILTER:-${ZV_RADIO_FILTER:-$default_filter}}'
 radio_phases='${ZV_RADIO_PHASES:-wpa_supplicant networkmanager}'
 CONF
   (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm_dir/initramfs.gz"
