@@ -3,25 +3,13 @@
 
 #include <cstring>
 
+#include "ElementIds.h"
 #include "driver/DriverRecords.h"
 
 namespace service {
 namespace {
 
-constexpr uint8_t kElementSsid = 0;
-constexpr uint8_t kElementRates = 1;
-constexpr uint8_t kElementDsParameter = 3;
-constexpr uint8_t kElementIbssParameter = 6;
-constexpr uint8_t kElementExtendedRates = 50;
-constexpr uint8_t kElementRsn = 48;
-constexpr uint8_t kElementVendor = 221;
-
 constexpr uint16_t kBeaconIntervalTu = 100;
-constexpr uint16_t kCapabilityEss = 0x0001;
-constexpr uint16_t kCapabilityIbss = 0x0002;
-constexpr uint16_t kCapabilityPrivacy = 0x0010;
-constexpr uint16_t kCapabilityShortPreamble = 0x0020;
-constexpr uint16_t kCapabilityShortSlot = 0x0400;
 
 // 802.11b/g rates in units of 500 kbit/s; the first four are the basic rates.
 constexpr uint8_t kRates[] = {0x02, 0x04, 0x0B, 0x16, 0x0C, 0x12, 0x18, 0x24};

@@ -132,14 +132,10 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
   return true;
 }
 
-#ifdef ZV_HAVE_RADIO
-std::unique_ptr<service::Adapter> MakeSupplicantAdapter(const Arguments& arguments) {
-  service::supplicant::RadioOptions options;
-  options.iface = arguments.radioInterface;
-  options.controlDir = arguments.supplicantDir;
-  options.spawnSupplicant = arguments.spawnSupplicant;
-  options.traceSupplicant = arguments.traceSupplicant;
-  auto radio = std::make_unique<service::supplicant::RadioBackend>(options);
+// A real-interface backend once started; nullptr, with the reason on standard error, when
+// it cannot watch anything at all.
+template <class Radio>
+[[maybe_unused]] std::unique_ptr<service::Adapter> Started(std::unique_ptr<Radio> radio) {
   std::string error;
   if (!radio->Start(&error)) {
     std::fprintf(stderr, "trelvaned: %s\n", error.c_str());
@@ -147,17 +143,21 @@ std::unique_ptr<service::Adapter> MakeSupplicantAdapter(const Arguments& argumen
   }
   return radio;
 }
+
+#ifdef ZV_HAVE_RADIO
+std::unique_ptr<service::Adapter> MakeSupplicantAdapter(const Arguments& arguments) {
+  service::supplicant::RadioOptions options;
+  options.iface = arguments.radioInterface;
+  options.controlDir = arguments.supplicantDir;
+  options.spawnSupplicant = arguments.spawnSupplicant;
+  options.traceSupplicant = arguments.traceSupplicant;
+  return Started(std::make_unique<service::supplicant::RadioBackend>(options));
+}
 #endif
 
 #ifdef ZV_HAVE_NETWORKMANAGER
 std::unique_ptr<service::Adapter> MakeNetworkManagerAdapter(const Arguments& arguments) {
-  auto radio = std::make_unique<service::networkmanager::NmAdapter>(arguments.radioInterface);
-  std::string error;
-  if (!radio->Start(&error)) {
-    std::fprintf(stderr, "trelvaned: %s\n", error.c_str());
-    return nullptr;
-  }
-  return radio;
+  return Started(std::make_unique<service::networkmanager::NmAdapter>(arguments.radioInterface));
 }
 #endif
 

@@ -7,20 +7,10 @@
 
 #include <libnm/nm-dbus-interface.h>
 
+#include "ElementIds.h"
+
 namespace service::networkmanager {
 namespace {
-
-constexpr uint8_t kElementSsid = 0;
-constexpr uint8_t kElementRates = 1;
-constexpr uint8_t kElementDsParameter = 3;
-constexpr uint8_t kElementIbssParameter = 6;
-constexpr uint8_t kElementRsn = 48;
-constexpr uint8_t kElementExtendedRates = 50;
-constexpr uint8_t kElementVendor = 221;
-
-constexpr uint16_t kCapabilityEss = 0x0001;
-constexpr uint16_t kCapabilityIbss = 0x0002;
-constexpr uint16_t kCapabilityPrivacy = 0x0010;
 
 constexpr size_t kMaxSsidLength = 32;
 // Above this NetworkManager's MaxBitrate is no longer an 802.11b network's.

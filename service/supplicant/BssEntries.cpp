@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "ElementIds.h"
 #include "driver/DriverRecords.h"
 #include "platform/ServiceWire.h"
 #include "supplicant/ReplyText.h"
@@ -12,11 +13,6 @@
 namespace service::supplicant {
 namespace {
 
-constexpr uint8_t kElementSsid = 0;
-constexpr uint8_t kElementRates = 1;
-constexpr uint8_t kElementExtendedRates = 50;
-constexpr uint16_t kCapabilityIbss = 0x0002;
-constexpr uint16_t kCapabilityPrivacy = 0x0010;
 constexpr size_t kMaxSsidLength = 32;
 // An entry must fit in one block together with the block's item count.
 constexpr size_t kMaxEntrySize = wire::kMaxStructureSize - sizeof(NDIS_802_11_BSSID_LIST_EX);
