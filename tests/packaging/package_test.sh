@@ -147,9 +147,10 @@ make_tarball() {
   command -v mmdebstrap >/dev/null || { echo "mmdebstrap is not installed"; return 1; }
   [ "$(id -u)" -eq 0 ] || { echo "making and entering the root needs root here"; return 1; }
   mkdir -p "$root_dir"
-  [ -s "$tarball" ] && return 0
+  [ -f "$tarball" ] && [ -s "$tarball" ] && return 0
+  rm -rf "$tarball" "$tarball.part"
   echo "making the Debian 12 root (once; kept in $tarball)"
-  mmdebstrap --quiet --variant=apt --include=man-db --skip=cleanup/apt/lists bookworm \
+  mmdebstrap --quiet --format=tar --variant=apt --include=man-db --skip=cleanup/apt/lists bookworm \
     "$tarball.part" "deb http://deb.debian.org/debian bookworm main" \
     "deb http://deb.debian.org/debian bookworm-updates main" \
     "deb http://deb.debian.org/debian-security bookworm-security main" \
