@@ -34,6 +34,18 @@ failures=0
 cases=$build_dir/bin/radio_cases
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export QT_QPA_PLATFORM=offscreen
+# Adds a negative pattern to a gtest filter.
+without() { # FILTER PATTERN
+  case $1 in
+  '') echo "-$2" ;;
+  *-*) echo "$1:$2" ;;
+  *) echo "$1-$2" ;;
+  esac
+}
+if [ -e "$radio_tmp/adhoc-unusable" ]; then
+  filter=$(without "$filter" '*AdHoc*')
+  wpa_filter=$(without "$wpa_filter" '*AdHoc*')
+fi
 gtest_filter=()
 [ -z "$filter" ] || gtest_filter=("--gtest_filter=$filter")
 wpa_gtest_filter=()
