@@ -93,6 +93,9 @@ start_neighbourhood() {
     iw phy "phy$radio" set netns name ap || return 1
     ip -n ap addr add "10.0.$radio.1/24" dev "wlan$radio"
     if [ "$kind" = ibss ]; then
+      # NetworkManager gives an ad hoc join a link-local address (an ad hoc cell has no
+      # server): the peer answers there too.
+      ip -n ap addr add "169.254.$radio.1/16" dev "wlan$radio"
       ip netns exec ap iw dev "wlan$radio" set type ibss
       ip -n ap link set "wlan$radio" up
       ip netns exec ap iw dev "wlan$radio" ibss join "$ssid" "$(frequency_of_channel "$channel")" ||

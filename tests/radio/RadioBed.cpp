@@ -155,14 +155,17 @@ bool StationAuthorized(const BedNetwork& network) {
 bool PingAcross(const BedNetwork& network, int count) {
   const std::string radio = std::to_string(network.radio);
   if (ViaNetworkManager()) {
-    const std::string subnet = " 10.0." + radio + ".";
+    // NetworkManager takes an address from the access point's DHCP server, or on an ad hoc
+    // cell a link-local one; the peer answers in both networks.
+    const std::string net = network.kind == "ibss" ? "169.254." : "10.0.";
+    const std::string subnet = " " + net + (network.kind == "ibss" ? "" : radio + ".");
     const bool addressed = WaitUntil(
         [&] {
           return Shell(std::string("ip -4 -o addr show dev ") + kStation).output.find(subnet) !=
                  std::string::npos;
         },
         30000);
-    return addressed && EchoReplies("10.0." + radio + ".1", count);
+    return addressed && EchoReplies(net + radio + ".1", count);
   }
   Shell(std::string("ip addr flush dev ") + kStation);
   Shell("ip addr add 10.0." + radio + ".2/24 dev " + kStation);
