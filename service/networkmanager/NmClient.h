@@ -93,7 +93,7 @@ class NmClient {
   void Signal();
   void ReadAuthRefusals();
 
-  static void OnClientChanged(void* object, void* spec, void* self);
+  static void OnClientChanged(void* object, void* property, void* self);
   static void OnDeviceListChanged(NMClient* client, NMDevice* device, void* self);
   static void OnStateChanged(NMDevice* device, unsigned newState, unsigned oldState,
                              unsigned reason, void* self);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window against a sick driver service, as a window manager sees it: a separate X client
 // pings the window every 250 ms (_NET_WM_PING) and times the answers. A silent service, one
-// that answers every part 2.8 s late, and one that cuts every answer short each cost the
+// that sends each answer 2.8 s late, and one that cuts every answer short each cost the
 // window at most one deadline, start-up included; after that the window answers every ping
 // in time. With a healthy service the requests go out in the same series as ever.
 //
